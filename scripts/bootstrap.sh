@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine and builds the product.
+#   scripts/bootstrap.sh run    install what is missing, build, start the product's main job
+#   scripts/bootstrap.sh test   install what is missing, build, run every test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+install_packages() {
+    local wanted missing=()
+    wanted=$(grep -v '^\s*#' deps/apt-packages.txt | awk 'NF{print $1}')
+    for p in $wanted; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    if ((${#missing[@]})); then
+        echo "installing: ${missing[*]}"
+        local sudo=""
+        [[ $(id -u) -eq 0 ]] || sudo=sudo
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+build() {
+    export CCACHE_BASEDIR="$root"
+    export CCACHE_NOHASHDIR=1
+    cmake --preset "${1:-default}" >/dev/null
+    cmake --build --preset "${1:-default}" -j "$(nproc)"
+}
+
+run_tests() {
+    export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+    dbus-run-session -- ctest --preset default -LE 'x11|audio'
+    if ctest --test-dir build -N -L 'x11|audio' | grep -q 'Total Tests: [1-9]'; then
+        dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+            env QT_QPA_PLATFORM=xcb ctest --test-dir build -L 'x11|audio' -j 1 --output-on-failure
+    fi
+}
+
+run_product() {
+    # The newest program that exists is the product's main job for now.
+    local prog
+    for prog in build/Storvane/Storvane build/Servalo/Servalo; do
+        if [[ -x $prog ]]; then
+            echo "starting $prog"
+            exec "$prog" "$@"
+        fi
+    done
+    echo "built the libraries; no program of the product exists yet, so nothing is started"
+}
+
+case "${1:-}" in
+    run)  install_packages; build default; shift; run_product "$@" ;;
+    test) install_packages; build default; run_tests ;;
+    *)    echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
