@@ -1,0 +1,105 @@
+#include "tessel/CodedInputData.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "VarintReader.h"
+#include "tessel/KeyValueHolder.h"
+
+namespace tessel {
+
+CodedInputData::CodedInputData(const void* ptr, size_t size)
+    : m_ptr(static_cast<const uint8_t*>(ptr)), m_size(ptr ? size : 0) {}
+
+void CodedInputData::seek(size_t addedSize) {
+    if (addedSize > m_size - m_position) {
+        throw std::out_of_range("OutOfSpace");
+    }
+    m_position += addedSize;
+}
+
+uint8_t CodedInputData::readRawByte() {
+    if (m_position == m_size) {
+        throw std::out_of_range(reachEndMessage(m_position, m_size));
+    }
+    return m_ptr[m_position++];
+}
+
+int32_t CodedInputData::readRawVarint32() {
+    return readVarint32([this] { return readRawByte(); });
+}
+
+int64_t CodedInputData::readRawVarint64() {
+    return readVarint64([this] { return readRawByte(); });
+}
+
+template <typename T>
+T CodedInputData::readLittleEndian() {
+    if (m_size - m_position < sizeof(T)) {
+        throw std::out_of_range(reachEndMessage(m_position, m_size));
+    }
+    T value;
+    std::memcpy(&value, m_ptr + m_position, sizeof(T));
+    m_position += sizeof(T);
+    return value;
+}
+
+bool CodedInputData::readBool() { return readRawVarint32() != 0; }
+int32_t CodedInputData::readInt32() { return readRawVarint32(); }
+uint32_t CodedInputData::readUInt32() { return static_cast<uint32_t>(readRawVarint32()); }
+int64_t CodedInputData::readInt64() { return readRawVarint64(); }
+uint64_t CodedInputData::readUInt64() { return static_cast<uint64_t>(readRawVarint64()); }
+float CodedInputData::readFloat() { return readLittleEndian<float>(); }
+double CodedInputData::readDouble() { return readLittleEndian<double>(); }
+uint32_t CodedInputData::readFixed32() { return readLittleEndian<uint32_t>(); }
+uint64_t CodedInputData::readFixed64() { return readLittleEndian<uint64_t>(); }
+
+std::string CodedInputData::readString() {
+    const int32_t prefix = readRawVarint32();
+    const size_t length = checkLengthPrefix(prefix, m_size - m_position);
+    std::string result(reinterpret_cast<const char*>(m_ptr + m_position), length);
+    m_position += length;
+    return result;
+}
+
+std::string CodedInputData::readString(KeyValueHolder& kvHolder) {
+    const size_t offset = m_position;
+    std::string key = readString();
+    if (key.size() > UINT16_MAX) {
+        throw std::length_error("InvalidProtocolBuffer keyTooLong");
+    }
+    kvHolder.offset = static_cast<uint32_t>(offset);
+    kvHolder.keySize = static_cast<uint16_t>(key.size());
+    return key;
+}
+
+TesselBuffer CodedInputData::readData(bool copy, bool exactly) {
+    const int32_t prefix = readRawVarint32();
+    const size_t length = checkLengthPrefix(prefix, m_size - m_position);
+    if (exactly && length != m_size - m_position) {
+        throw std::out_of_range("InvalidProtocolBuffer truncatedMessage");
+    }
+    TesselBuffer data(m_ptr + m_position, length, copy ? TesselBufferCopy : TesselBufferNoCopy);
+    m_position += length;
+    return data;
+}
+
+void CodedInputData::readData(KeyValueHolder& kvHolder) {
+    const int32_t prefix = readRawVarint32();
+    const size_t length = checkLengthPrefix(prefix, m_size - m_position);
+    const size_t computed = m_position - kvHolder.offset;
+    if (computed > UINT16_MAX) {
+        throw std::length_error("InvalidProtocolBuffer keyTooLong");
+    }
+    kvHolder.valueSize = static_cast<uint32_t>(length);
+    kvHolder.computedKVSize = static_cast<uint16_t>(computed);
+    m_position += length;
+}
+
+TesselBuffer CodedInputData::readRealData(const TesselBuffer& data) {
+    CodedInputData input(data.getPtr(), data.length());
+    return input.readData(false, true);
+}
+
+}  // namespace tessel

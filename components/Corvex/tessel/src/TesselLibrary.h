@@ -1,0 +1,28 @@
+#pragma once
+// Process-wide state of the library: the registry of open instances, its lock and the roots.
+// Internal to the store.
+
+#include <string>
+#include <unordered_map>
+
+namespace tessel {
+
+class Tessel;
+class ThreadLock;
+
+using TesselRegistryMap = std::unordered_map<std::string, Tessel*>;
+
+// Creates the registry and its lock, once per process.
+void setUpLibraryOnce();
+
+// nullptr until the one-time set-up has run (initializeTessel or nameSpace); recursive.
+ThreadLock* registryLock();
+
+// nullptr before the one-time set-up and after onExit. Guarded by registryLock().
+TesselRegistryMap* instanceRegistry();
+
+// The default root of every store: absolute, without a trailing "/"; empty before
+// initializeTessel.
+const std::string& realRootDir();
+
+}  // namespace tessel
