@@ -4,29 +4,8 @@
 
 namespace qan::notify {
 
-ObserverToken& ObserverToken::operator=(ObserverToken&& other) noexcept {
-    if (this != &other) {
-        reset();
-        registry_ = std::move(other.registry_);
-        registration_ = std::move(other.registration_);
-    }
-    return *this;
-}
-
-void ObserverToken::reset() {
-    auto registration = std::move(registration_);
-    auto registry = registry_.lock();
-    registry_.reset();
-    if (!registration) return;
-    if (registry)
-        registry->remove(registration);
-    else
-        registration->deactivate();
-}
-
-bool ObserverToken::active() const { return registration_ && registration_->isActive(); }
-
-NotificationCenter::NotificationCenter() : registry_(std::make_shared<internal::Registry>()) {}
+NotificationCenter::NotificationCenter()
+    : registry_(std::make_shared<internal::Registry<internal::Registration<Notification>>>()) {}
 
 NotificationCenter::~NotificationCenter() = default;
 
@@ -38,7 +17,9 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 
 ObserverToken NotificationCenter::addObserver(std::string name, Observer callback) {
     if (name.empty() || !callback) return {};
-    auto registration = registry_->add(std::move(name), std::move(callback));
+    auto registration = std::make_shared<internal::Registration<Notification>>(std::move(name),
+                                                                               std::move(callback));
+    registry_->add(registration);
     return ObserverToken(registry_, std::move(registration));
 }
 
@@ -48,6 +29,9 @@ void NotificationCenter::post(std::string name, std::any object, UserInfo userIn
     post(Notification{std::move(name), std::move(object), std::move(userInfo)});
 }
 
-void NotificationCenter::post(const Notification& notification) { registry_->post(notification); }
+void NotificationCenter::post(const Notification& notification) {
+    for (const auto& registration : registry_->observersOf(notification.name))
+        registration->deliver(notification);
+}
 
 }  // namespace qan::notify

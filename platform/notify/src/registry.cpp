@@ -4,68 +4,34 @@
 
 namespace qan::notify::internal {
 
-void Registration::deliver(const Notification& notification) {
-    const auto self = std::this_thread::get_id();
-    {
-        std::lock_guard lock(mutex);
-        if (!active) return;
-        deliveringOn.push_back(self);
-    }
-    try {
-        callback(notification);
-    } catch (...) {
-        // One failing observer must not keep the notification from the others.
-    }
-    std::lock_guard lock(mutex);
-    deliveringOn.erase(std::find(deliveringOn.begin(), deliveringOn.end(), self));
-    deliveryEnded.notify_all();
+bool RegistrationBase::beginDelivery() {
+    std::lock_guard lock(mutex_);
+    if (!active_) return false;
+    deliveringOn_.push_back(std::this_thread::get_id());
+    return true;
 }
 
-void Registration::deactivate() {
+void RegistrationBase::endDelivery() {
+    std::lock_guard lock(mutex_);
+    deliveringOn_.erase(
+        std::find(deliveringOn_.begin(), deliveringOn_.end(), std::this_thread::get_id()));
+    deliveryEnded_.notify_all();
+}
+
+void RegistrationBase::deactivate() {
     const auto self = std::this_thread::get_id();
-    std::unique_lock lock(mutex);
-    active = false;
+    std::unique_lock lock(mutex_);
+    active_ = false;
     // A callback that removes itself must not wait for itself.
-    deliveryEnded.wait(lock, [&] {
-        return std::all_of(deliveringOn.begin(), deliveringOn.end(),
+    deliveryEnded_.wait(lock, [&] {
+        return std::all_of(deliveringOn_.begin(), deliveringOn_.end(),
                            [&](std::thread::id id) { return id == self; });
     });
 }
 
-bool Registration::isActive() {
-    std::lock_guard lock(mutex);
-    return active;
-}
-
-std::shared_ptr<Registration> Registry::add(std::string name, Observer callback) {
-    auto registration = std::make_shared<Registration>(name, std::move(callback));
+bool RegistrationBase::isActive() {
     std::lock_guard lock(mutex_);
-    observers_[std::move(name)].push_back(registration);
-    return registration;
-}
-
-void Registry::remove(const std::shared_ptr<Registration>& registration) {
-    {
-        std::lock_guard lock(mutex_);
-        auto it = observers_.find(registration->name);
-        if (it != observers_.end()) {
-            auto& list = it->second;
-            list.erase(std::remove(list.begin(), list.end(), registration), list.end());
-            if (list.empty()) observers_.erase(it);
-        }
-    }
-    registration->deactivate();
-}
-
-void Registry::post(const Notification& notification) {
-    std::vector<std::shared_ptr<Registration>> targets;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = observers_.find(notification.name);
-        if (it == observers_.end()) return;
-        targets = it->second;
-    }
-    for (const auto& registration : targets) registration->deliver(notification);
+    return active_;
 }
 
 }  // namespace qan::notify::internal

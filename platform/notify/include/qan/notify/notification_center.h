@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+#include "qan/notify/observer_token.h"
+
 namespace qan::notify {
 
 using UserInfo = std::map<std::string, std::string>;
@@ -35,33 +37,11 @@ struct Notification {
 using Observer = std::function<void(const Notification&)>;
 
 namespace internal {
+template <class Reg>
 class Registry;
+template <class Note>
 struct Registration;
 }  // namespace internal
-
-// Keeps an observer registered while it lives. Move-only; outliving the centre is harmless.
-class ObserverToken {
-  public:
-    ObserverToken() = default;
-    ~ObserverToken() { reset(); }
-    ObserverToken(ObserverToken&& other) noexcept = default;
-    ObserverToken& operator=(ObserverToken&& other) noexcept;
-    ObserverToken(const ObserverToken&) = delete;
-    ObserverToken& operator=(const ObserverToken&) = delete;
-
-    // Removes the observer now; the token becomes empty.
-    void reset();
-    bool active() const;
-
-  private:
-    friend class NotificationCenter;
-    ObserverToken(std::weak_ptr<internal::Registry> registry,
-                  std::shared_ptr<internal::Registration> registration)
-        : registry_(std::move(registry)), registration_(std::move(registration)) {}
-
-    std::weak_ptr<internal::Registry> registry_;
-    std::shared_ptr<internal::Registration> registration_;
-};
 
 class NotificationCenter {
   public:
@@ -81,7 +61,7 @@ class NotificationCenter {
     void post(const Notification& notification);
 
   private:
-    std::shared_ptr<internal::Registry> registry_;
+    std::shared_ptr<internal::Registry<internal::Registration<Notification>>> registry_;
 };
 
 }  // namespace qan::notify
