@@ -1,11 +1,10 @@
 #include "tessel/MemoryFile.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "tessel/FileLock.h"
 #include "tessel/FileUtil.h"
@@ -33,6 +32,10 @@ size_t roundUpToPages(size_t size) {
         return (size / page + 1) * page;
     }
     return size;
+}
+
+bool fitsWithoutGrowth(size_t fileSize, size_t wanted) {
+    return fileSize >= wanted && fileSize % pageUnit() == 0;
 }
 
 }  // namespace
@@ -84,22 +87,32 @@ void MemoryFile::reloadFromFile(size_t expectedCapacity) {
     }
     FileLock fileLock(m_diskFile.getFd());
     fileLock.lock(SharedLockType);
-    size_t fileSize = 0;
-    tessel::getFileSize(m_diskFile.getFd(), fileSize);
-    m_size = fileSize;
+    m_size = currentFileSize();
     if (m_readOnly) {
         mmap(&fileLock);
     } else {
         const size_t wanted = roundUpToPages(expectedCapacity);
-        if (fileSize >= wanted && fileSize % pageUnit() == 0) {
+        if (!fitsWithoutGrowth(m_size, wanted)) {
+            // Taking the exclusive lock may drop the shared one first, so another process can
+            // set the file up and write into it meanwhile: the size read before is stale, and
+            // growing from it would zero what that process wrote.
+            fileLock.lock(ExclusiveLockType);
+            m_size = currentFileSize();
+        }
+        if (fitsWithoutGrowth(m_size, wanted)) {
             mmap(&fileLock);
         } else {
-            fileLock.lock(ExclusiveLockType);
-            const size_t grown = (fileSize / pageUnit() + 1) * pageUnit();
+            const size_t grown = (m_size / pageUnit() + 1) * pageUnit();
             truncate(std::max(wanted, grown), &fileLock);
         }
     }
     // A mayfly descriptor was unlocked and closed by the mapping; the lock releases the rest.
+}
+
+size_t MemoryFile::currentFileSize() {
+    size_t fileSize = 0;
+    tessel::getFileSize(m_diskFile.getFd(), fileSize);
+    return fileSize;
 }
 
 bool MemoryFile::truncate(size_t size, FileLock* fileLock) {

@@ -180,78 +180,62 @@ size_t NameSpace::copyRoot(const std::string& srcRoot, const std::string& dstRoo
     return count;
 }
 
-bool Tessel::backupOneToDirectory(const std::string& mmapID, const std::string& dstDir,
-                                  const std::string* srcDir) {
+bool NameSpace::copyOneStore(const std::string& mmapID, const std::string* storeRoot,
+                             const std::string& otherDir, bool restore) {
     if (registryLock() == nullptr || mmapID.empty()) {
         return false;
     }
-    const std::string& srcRoot = rootOrReal(srcDir);
-    if (srcRoot.empty() || dstDir.empty()) {
+    const std::string& root = rootOrReal(storeRoot);
+    if (root.empty() || otherDir.empty()) {
         return false;
     }
-    if (srcRoot == dstDir) {
+    if (root == otherDir) {
         return true;
     }
-    mkPath(dstDir);
-    const std::string dstPath = mappedKVPathWithID(mmapID, dstDir);
-    const std::string srcRootArg = srcDir ? *srcDir : std::string();
-    const std::string key = mmapedKVKey(mmapID, srcRootArg);
-    const std::string srcPath = mappedKVPathWithID(mmapID, srcRootArg);
+    mkPath(restore ? root : otherDir);
+    const std::string otherPath = mappedKVPathWithID(mmapID, otherDir);
+    const std::string rootArg = storeRoot ? *storeRoot : std::string();
+    const std::string key = mmapedKVKey(mmapID, rootArg);
+    const std::string storePath = mappedKVPathWithID(mmapID, rootArg);
 
     std::lock_guard<ThreadLock> guard(*registryLock());
-    return NameSpace::backupOneFile(findByKey(key), key, srcPath, dstPath);
+    Tessel* kv = findByKey(key);
+    return restore ? restoreOneFile(kv, key, otherPath, storePath)
+                   : backupOneFile(kv, key, storePath, otherPath);
+}
+
+size_t NameSpace::copyAllStores(const std::string* storeRoot, const std::string& otherDir,
+                                bool restore) {
+    if (registryLock() == nullptr) {
+        return 0;
+    }
+    const std::string root = rootOrReal(storeRoot);
+    if (root.empty() || otherDir.empty()) {
+        return 0;
+    }
+    if (root == otherDir) {
+        return 1;
+    }
+    std::lock_guard<ThreadLock> guard(*registryLock());
+    return restore ? copyRoot(otherDir, root, true) : copyRoot(root, otherDir, false);
+}
+
+bool Tessel::backupOneToDirectory(const std::string& mmapID, const std::string& dstDir,
+                                  const std::string* srcDir) {
+    return NameSpace::copyOneStore(mmapID, srcDir, dstDir, false);
 }
 
 bool Tessel::restoreOneFromDirectory(const std::string& mmapID, const std::string& srcDir,
                                      const std::string* dstDir) {
-    if (registryLock() == nullptr || mmapID.empty()) {
-        return false;
-    }
-    const std::string& dstRoot = rootOrReal(dstDir);
-    if (dstRoot.empty() || srcDir.empty()) {
-        return false;
-    }
-    if (dstRoot == srcDir) {
-        return true;
-    }
-    mkPath(dstRoot);
-    const std::string srcPath = mappedKVPathWithID(mmapID, srcDir);
-    const std::string dstRootArg = dstDir ? *dstDir : std::string();
-    const std::string key = mmapedKVKey(mmapID, dstRootArg);
-    const std::string dstPath = mappedKVPathWithID(mmapID, dstRootArg);
-
-    std::lock_guard<ThreadLock> guard(*registryLock());
-    return NameSpace::restoreOneFile(findByKey(key), key, srcPath, dstPath);
+    return NameSpace::copyOneStore(mmapID, dstDir, srcDir, true);
 }
 
 size_t Tessel::backupAllToDirectory(const std::string& dstDir, const std::string* srcDir) {
-    if (registryLock() == nullptr) {
-        return 0;
-    }
-    const std::string srcRoot = rootOrReal(srcDir);
-    if (srcRoot.empty() || dstDir.empty()) {
-        return 0;
-    }
-    if (srcRoot == dstDir) {
-        return 1;
-    }
-    std::lock_guard<ThreadLock> guard(*registryLock());
-    return NameSpace::copyRoot(srcRoot, dstDir, false);
+    return NameSpace::copyAllStores(srcDir, dstDir, false);
 }
 
 size_t Tessel::restoreAllFromDirectory(const std::string& srcDir, const std::string* dstDir) {
-    if (registryLock() == nullptr) {
-        return 0;
-    }
-    const std::string dstRoot = rootOrReal(dstDir);
-    if (dstRoot.empty() || srcDir.empty()) {
-        return 0;
-    }
-    if (dstRoot == srcDir) {
-        return 1;
-    }
-    std::lock_guard<ThreadLock> guard(*registryLock());
-    return NameSpace::copyRoot(srcDir, dstRoot, true);
+    return NameSpace::copyAllStores(dstDir, srcDir, true);
 }
 
 }  // namespace tessel

@@ -180,7 +180,7 @@ bool Tessel::set(const TesselBuffer& value, std::string_view key, uint32_t expir
     if (key.empty()) {
         return false;
     }
-    if (!m_enableKeyExpire) {
+    if (!isExpirationEnabled()) {
         return setDataForKey(TesselBuffer(value.getPtr(), value.length()), std::string(key), true);
     }
     const auto length = static_cast<uint32_t>(value.length());
@@ -199,7 +199,7 @@ bool Tessel::set(const std::vector<std::string>& value, std::string_view key,
         return false;
     }
     TesselBuffer data = MiniPBCoder::encodeDataWithObject(value);
-    if (m_enableKeyExpire && data.length() > 0) {
+    if (data.length() > 0 && isExpirationEnabled()) {
         data = appendDueDate(data, expireDuration);
     }
     return setDataForKey(std::move(data), std::string(key));
@@ -214,13 +214,13 @@ bool Tessel::set(const Object& value, std::string_view key, uint32_t expireDurat
         return false;
     }
     if (const auto* text = std::get_if<std::string>(&value)) {
-        if (m_enableKeyExpire && text->empty()) {
+        if (text->empty() && isExpirationEnabled()) {
             return false;
         }
         return set(std::string_view(*text), key, expireDuration);
     }
     if (const auto* bytes = std::get_if<Bytes>(&value)) {
-        if (m_enableKeyExpire && bytes->empty()) {
+        if (bytes->empty() && isExpirationEnabled()) {
             return false;
         }
         return set(TesselBuffer(bytes->data(), bytes->size(), TesselBufferNoCopy), key,
@@ -235,7 +235,7 @@ bool Tessel::set(const Object& value, std::string_view key, uint32_t expireDurat
         return false;
     }
     TesselBuffer data(archive.data(), archive.size());
-    if (m_enableKeyExpire) {
+    if (isExpirationEnabled()) {
         data = appendDueDate(data, expireDuration);
     }
     return setDataForKey(std::move(data), std::string(key));

@@ -1,16 +1,20 @@
 #include "tessel/MemoryFile.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "qan/testsupport/test_root.h"
 #include "tessel/File.h"
@@ -106,6 +110,77 @@ TEST_F(TesselMemoryFile, FailedGrowthKeepsTheOldSizeAndMapping) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// True once a flock of this process waits in the kernel ("->" in /proc/locks); gives up after a
+// while so that a missed wait ends the test instead of hanging it.
+bool waitForBlockedFlock() {
+    const std::string self = std::to_string(::getpid());
+    for (int attempt = 0; attempt < 10000; attempt++) {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);) {
+            std::istringstream fields(line);
+            std::string ordinal, arrow, kind, advisory, type, pid;
+            fields >> ordinal >> arrow >> kind >> advisory >> type >> pid;
+            if (arrow == "->" && kind == "FLOCK" && pid == self) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Another process holds the shared lock while this one opens the empty file, so the opener has
+// to wait for the exclusive lock to grow it; meanwhile the other side sets the file up and
+// writes its record. Growing from the size read before the wait would zero that record.
+TEST_F(TesselMemoryFile, GrowthWaitsForAndKeepsWhatAnotherOpenerWrote) {
+    const std::string path = pathOf("contended");
+    struct Case {
+        const char* name;
+        size_t setUpSize;  // what the other side makes of the file
+        size_t expectedCapacity;
+        size_t pages;
+    };
+    const Case cases[] = {
+        {"set_up_to_the_wanted_size", DEFAULT_MMAP_SIZE, 0, 1},
+        {"set_up_larger_than_wanted", 3 * DEFAULT_MMAP_SIZE, DEFAULT_MMAP_SIZE, 3},
+        {"set_up_smaller_than_wanted", DEFAULT_MMAP_SIZE, 2 * DEFAULT_MMAP_SIZE, 2},
+        {"set_up_off_page", DEFAULT_MMAP_SIZE + 10, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(path.c_str());
+        const int other = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_SH), 0);
+
+        size_t mappedSize = 0;
+        std::string mappedRecord;
+        std::thread opener([&] {
+            MemoryFile file(path, c.expectedCapacity);
+            mappedSize = file.getFileSize();
+            if (file.isFileValid()) {
+                mappedRecord.assign(static_cast<const char*>(file.getMemory()), 6);
+            }
+        });
+        const bool openerWaited = waitForBlockedFlock();
+        const bool setUp = ::ftruncate(other, static_cast<off_t>(c.setUpSize)) == 0 &&
+                           ::pwrite(other, "record", 6, 0) == 6;
+        ::flock(other, LOCK_UN);
+        opener.join();
+        ::close(other);
+
+        ASSERT_TRUE(openerWaited) << "the opener never waited for the exclusive lock";
+        ASSERT_TRUE(setUp);
+        EXPECT_EQ(mappedSize, c.pages * page);
+        EXPECT_EQ(mappedRecord, "record");
+        std::ifstream in(path, std::ios::binary);
+        std::string head(6, '\0');
+        in.read(head.data(), 6);
+        EXPECT_EQ(head, "record");
+        EXPECT_EQ(File(path, OpenFlag::ReadOnly).getActualFileSize(), c.pages * page);
+    }
 }
 
 TEST_F(TesselMemoryFile, ChangesReachTheFileAndOtherMappings) {

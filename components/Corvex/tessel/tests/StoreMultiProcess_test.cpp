@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "StoreFixture.h"
+#include "tessel/FileUtil.h"
 
 namespace tessel::testing {
 namespace {
@@ -178,9 +179,18 @@ TEST_F(StoreMultiProcessTest, TrimAfterACompactionMakesOthersMapAgain) {
     EXPECT_EQ(get(*trimmer, "keep"), "v");
 }
 
-TEST_F(StoreMultiProcessTest, ConcurrentWritersKeepEveryValue) {
+// The three writers also create the store together: none of its files exists before they start.
+TEST_F(StoreMultiProcessTest, ConcurrentCreatorsAndWritersKeepEveryValue) {
     const int kKeys = 150;
-    auto writeAll = [this, kKeys](const std::string& prefix) {
+    // Every writer blocks on the pipe until the parent closes it, so all three open at once.
+    int startGate[2];
+    ASSERT_EQ(pipe(startGate), 0);
+    auto writeAll = [&](const std::string& prefix) {
+        close(startGate[1]);
+        char none = 0;
+        if (read(startGate[0], &none, 1) != 0) {
+            return false;
+        }
         auto kv = openShared();
         for (int i = 0; i < kKeys; ++i) {
             if (!put(*kv, prefix + std::to_string(i), prefix + std::string(100, 'v'))) {
@@ -189,12 +199,12 @@ TEST_F(StoreMultiProcessTest, ConcurrentWritersKeepEveryValue) {
         }
         return true;
     };
-    auto creator = openShared();
-    ASSERT_TRUE(put(*creator, "created", "1"));
+    ASSERT_FALSE(isFileExist(dataPath("shared")) || isFileExist(metaPath("shared")));
     {
         ChildProcess first([&] { return writeAll("x"); });
         ChildProcess second([&] { return writeAll("y"); });
-        EXPECT_TRUE(writeAll("z"));
+        EXPECT_TRUE(writeAll("z"));  // closes the gate for all three
+        close(startGate[0]);
         ASSERT_TRUE(first.succeeded());
         ASSERT_TRUE(second.succeeded());
     }

@@ -158,6 +158,28 @@ INSTANTIATE_TEST_SUITE_P(Stores, TesselTypedTest,
 
 using TesselTypedAccessTest = TesselApiTest;
 
+// The expiry switch lives in the store's record: an instance learns it only when it loads, and
+// a setter may be the very first access.
+TEST_F(TesselTypedAccessTest, AFirstSetIntoAReopenedExpiringStoreCarriesADueDate) {
+    for (const auto& c : typedCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string("expiring ") + c.name;
+        Tessel* kv = Tessel::tesselWithID(id, TesselSingleProcess);
+        ASSERT_NE(kv, nullptr);
+        ASSERT_TRUE(kv->enableAutoKeyExpire(3600));
+        kv->close();
+
+        kv = Tessel::tesselWithID(id, TesselSingleProcess);
+        ASSERT_NE(kv, nullptr);
+        ASSERT_TRUE(c.set(*kv, c.name));
+        // Sizes and reads see the value without its last 4 bytes: a value stored without a due
+        // date comes back cut short.
+        EXPECT_EQ(kv->getValueSize(c.name, false), c.valueSize);
+        EXPECT_TRUE(c.readsBack(*kv, c.name));
+        kv->close();
+    }
+}
+
 TEST_F(TesselTypedAccessTest, HasValueTellsWhetherTheKeyWasFound) {
     Tessel* kv = Tessel::tesselWithID("flags");
     ASSERT_NE(kv, nullptr);

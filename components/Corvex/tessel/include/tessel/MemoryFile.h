@@ -59,6 +59,7 @@ class MemoryFile {
 
   private:
     bool mmap(FileLock* fileLock);
+    size_t currentFileSize();
 
     File m_diskFile;
     void* m_ptr = nullptr;

@@ -46,6 +46,13 @@ class NameSpace {
                                 bool matchByKey);
     // A root's stores and those of its "specialCharacter" folder.
     static size_t copyRoot(const std::string& srcRoot, const std::string& dstRoot, bool restore);
+    // Backs one store up from, or restores it into, its root (nullptr: the real root) under the
+    // registry lock; `otherDir` is the backup folder.
+    static bool copyOneStore(const std::string& mmapID, const std::string* storeRoot,
+                             const std::string& otherDir, bool restore);
+    // The same for every store of the root; answers how many were copied.
+    static size_t copyAllStores(const std::string* storeRoot, const std::string& otherDir,
+                                bool restore);
     static Tessel* findOpenInstanceByPath(const std::string& dataPath);
 
     const std::string* m_rootDir;

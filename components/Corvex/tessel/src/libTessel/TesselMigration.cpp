@@ -52,7 +52,9 @@ size_t Tessel::migrateFromUserDefaultsDictionaryRepresentation(
         return 0;
     }
     size_t count = 0;
-    for (const auto& [key, value] : dic) {
+    for (const auto& entry : dic) {
+        // A named reference, not a structured binding: clang before 16 cannot capture those.
+        const std::string& key = entry.first;
         const bool stored = std::visit(
             [this, &key](const auto& v) -> bool {
                 using T = std::decay_t<decltype(v)>;
@@ -75,7 +77,7 @@ size_t Tessel::migrateFromUserDefaultsDictionaryRepresentation(
                     return setObject(archived, key);
                 }
             },
-            value.storage());
+            entry.second.storage());
         count += stored ? 1 : 0;
     }
     return count;

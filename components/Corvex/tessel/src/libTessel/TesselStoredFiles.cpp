@@ -21,6 +21,16 @@ std::string rootForMode(TesselMode mode) {
     return TesselRegistry::shared().groupPath.value_or(std::string());
 }
 
+// The group path; without one, logs `complaint` and answers no root (the base path).
+std::string groupRootOrComplain(const std::string& complaint) {
+    auto group = Tessel::tesselGroupPath();
+    if (!group) {
+        TesselError("%s", complaint.c_str());
+        return {};
+    }
+    return std::move(*group);
+}
+
 }  // namespace
 
 bool Tessel::isFileValid(const std::string& mmapID, const std::string& rootPath) {
@@ -79,35 +89,27 @@ size_t Tessel::restoreAll(const std::string& rootPath, const std::string& srcDir
 }
 
 bool Tessel::backupMultiProcessTessel(const std::string& mmapID, const std::string& dstDir) {
-    const auto group = tesselGroupPath();
-    if (!group) {
-        TesselError("Backup a multi-process Tessel [%s] without setting groupDir makes no sense",
-                    mmapID.c_str());
-    }
-    return backupOneTessel(mmapID, group.value_or(std::string()), dstDir);
+    return backupOneTessel(mmapID,
+                           groupRootOrComplain("Backup a multi-process Tessel [" + mmapID +
+                                               "] without setting groupDir makes no sense"),
+                           dstDir);
 }
 
 bool Tessel::restoreMultiProcessTessel(const std::string& mmapID, const std::string& srcDir) {
-    const auto group = tesselGroupPath();
-    if (!group) {
-        TesselError("Restore a multi-process Tessel [%s] without setting groupDir makes no sense",
-                    mmapID.c_str());
-    }
-    return restoreOneTessel(mmapID, group.value_or(std::string()), srcDir);
+    return restoreOneTessel(mmapID,
+                            groupRootOrComplain("Restore a multi-process Tessel [" + mmapID +
+                                                "] without setting groupDir makes no sense"),
+                            srcDir);
 }
 
 size_t Tessel::backupAllMultiProcessToDirectory(const std::string& dstDir) {
-    const auto group = tesselGroupPath();
-    if (!group) {
-        TesselError("Backup multi-process Tessel without setting groupDir makes no sense.");
-    }
-    return backupAll(group.value_or(std::string()), dstDir);
+    return backupAll(
+        groupRootOrComplain("Backup multi-process Tessel without setting groupDir makes no sense."),
+        dstDir);
 }
 
 size_t Tessel::restoreAllMultiProcessFromDirectory(const std::string& srcDir) {
-    const auto group = tesselGroupPath();
-    if (!group) {
-        TesselError("Restore multi-process Tessel without setting groupDir makes no sense.");
-    }
-    return restoreAll(group.value_or(std::string()), srcDir);
+    return restoreAll(groupRootOrComplain(
+                          "Restore multi-process Tessel without setting groupDir makes no sense."),
+                      srcDir);
 }

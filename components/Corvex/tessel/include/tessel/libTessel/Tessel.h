@@ -13,12 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "qan/defaults/value.h"
 #include "tessel/TesselObject.h"
 #include "tessel/TesselPredef.h"
 #include "tessel/libTessel/TesselHandler.h"
@@ -27,13 +27,6 @@
 namespace tessel {
 class Tessel;
 }
-
-// The user-defaults dictionary (qan/defaults/value.h), declared here so that users of the store
-// need not see the defaults library.
-namespace qan::defaults {
-class Value;
-using Dictionary = std::map<std::string, Value>;
-}  // namespace qan::defaults
 
 class Tessel {
   public:
