@@ -45,7 +45,7 @@ bool LogBaseBuffer::Write(const void* data, size_t length) {
     // Every complete unit before `crypt_from` is enciphered; the clear tail is taken up again.
     size_t crypt_from = before_len - remain_nocrypt_len_;
     size_t old_remain = remain_nocrypt_len_;
-    AutoBuffer out_tmp;
+    AutoBuffer& out_tmp = crypt_scratch_;
     log_crypt_->CryptAsyncLog(static_cast<const char*>(buff_.Ptr()) + crypt_from,
                               write_len + old_remain, out_tmp, remain_nocrypt_len_);
     memcpy(static_cast<char*>(buff_.Ptr()) + crypt_from, out_tmp.Ptr(), out_tmp.Length());

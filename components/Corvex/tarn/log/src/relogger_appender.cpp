@@ -147,8 +147,11 @@ void ReloggerAppender::Open(const ReLogConfig& config) {
         ScopedLock file_lock(*mutex_log_file_);
         log_close_ = false;
         mode_ = config_.mode;
-        __WakeFlushThread();
-        if (mode_ == kAppenderAsync) thread_async_.start();
+        // A flush thread that already runs takes the fresh region at once; a new one starts
+        // asleep.
+        bool started = false;
+        if (mode_ == kAppenderAsync) thread_async_.start(&started);
+        if (!started) __WakeFlushThread();
     }
 
     if (taken_over.Length() > 0) {
@@ -209,18 +212,20 @@ void ReloggerAppender::Close() {
     Write(nullptr, close_line.c_str());
 
     {
-        // Set under the buffer lock so the flush thread cannot miss the wake-up.
-        ScopedLock buffer_lock(mutex_buffer_async_);
+        // Set under the lock the flush thread waits with, so it cannot miss the wake-up.
+        ScopedLock queue_lock(mutex_closed_blocks_);
         log_close_ = true;
         cond_buffer_async_.notifyAll();
     }
     thread_async_.join();
 
-    // Records of writers that passed the closed check before it was set land here.
-    AutoBuffer leftover;
+    // Records of writers that passed the closed check before it was set land here, after the
+    // blocks closed before them.
+    ScopedLock file_lock(*mutex_log_file_);
+    FileIoScope in_file_io;
     {
         ScopedLock buffer_lock(mutex_buffer_async_);
-        if (log_buff_) log_buff_->Flush(leftover);
+        if (log_buff_) __CloseOpenBlockLocked();
         log_buff_.reset();
         if (IsMmapFileOpenSucc(mmap_file_)) {
             memset(mmap_file_.data(), 0, kBufferBlockLength);
@@ -230,9 +235,13 @@ void ReloggerAppender::Close() {
         }
         heap_region_ = nullptr;
     }
-    if (leftover.Length() > 0) __Log2File(leftover.Ptr(), leftover.Length(), true);
-
-    ScopedLock file_lock(*mutex_log_file_);
+    ClosedBlocks leftover;
+    {
+        ScopedLock queue_lock(mutex_closed_blocks_);
+        leftover.swap(closed_blocks_);
+        closed_bytes_ = 0;
+    }
+    __WriteBlocksLocked(leftover, true);
     __CloseLogFile();
     files_closed_ = true;
 }
@@ -280,8 +289,9 @@ void ReloggerAppender::Write(const ReLoggerInfo_t* info, const char* log) {
 
     if (consolelog_open_) ConsoleLog(info, log);
 
-    // Inside file output (see FileIoScope) only an asynchronous write, which takes no file lock,
-    // may go on; anything else is kept as the saved text, or dropped when one is kept already.
+    // Inside file output (see FileIoScope) only an asynchronous write, which then takes no file
+    // lock, may go on; anything else is kept as the saved text, or dropped when one is kept
+    // already.
     const bool takes_turn = t_write_depth == 1 || t_recursion_text;
     const bool may_write = !FileIoScope::Active() || (mode_ == kAppenderAsync && !t_recursion_text);
     if (takes_turn && may_write) {
@@ -312,7 +322,8 @@ void ReloggerAppender::Write(const ReLoggerInfo_t* info, const char* log) {
 }
 
 void ReloggerAppender::__WriteSync(const ReLoggerInfo_t* info, const char* log) {
-    char temp[kLineLength] = {};
+    // Not zeroed: only the Length() bytes log_formater writes are ever read.
+    char temp[kLineLength];
     PtrBuffer line(temp, 0, sizeof(temp));
     log_formater(info, log, line);
 
@@ -322,76 +333,10 @@ void ReloggerAppender::__WriteSync(const ReLoggerInfo_t* info, const char* log) 
     }
 }
 
-void ReloggerAppender::__WriteAsync(const ReLoggerInfo_t* info, const char* log) {
-    char temp[kLineLength] = {};
-    PtrBuffer line(temp, 0, sizeof(temp));
-    log_formater(info, log, line);
-    size_t len = line.Length();
-
-    ScopedLock buffer_lock(mutex_buffer_async_);
-    if (!log_buff_) return;
-    size_t fill = log_buff_->GetData().Length();
-    if (fill >= kBufferDropLength) {
-        int n = snprintf(temp, sizeof(temp),
-                         "[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5, len: %d\n",
-                         int(fill));
-        len = n > 0 ? size_t(n) : 0;
-    }
-    if (!log_buff_->Write(temp, len)) return;
-    if (log_buff_->GetData().Length() >= kBufferWakeLength ||
-        (info && info->level == kLevelFatal)) {
-        flush_requested_ = true;
-        cond_buffer_async_.notifyAll();
-    }
-}
-
-void ReloggerAppender::__AsyncLogThread() {
-    while (true) {
-        bool closing = false;
-        if (!__FlushBufferToFile(true, &closing) || closing) break;
-
-        ScopedLock buffer_lock(mutex_buffer_async_);
-        // A wake-up that came while this thread was writing is not lost: it left the flag.
-        if (!log_close_ && !flush_requested_) {
-            cond_buffer_async_.wait(buffer_lock, kFlushIntervalMs);
-        }
-        flush_requested_ = false;
-    }
-}
-
-bool ReloggerAppender::__FlushBufferToFile(bool move_file, bool* closing) {
-    ScopedLock file_lock(*mutex_log_file_);
-    FileIoScope in_file_io;
-    AutoBuffer block;
-    {
-        ScopedLock buffer_lock(mutex_buffer_async_);
-        if (!log_buff_) return false;
-        // Read with the flush, under the lock: a close seen here has its last records in this
-        // block, so ending after writing it loses nothing.
-        if (closing) *closing = log_close_;
-        log_buff_->Flush(block);
-    }
-    if (block.Length() > 0) __Log2FileLocked(block.Ptr(), block.Length(), move_file);
-    return true;
-}
-
-void ReloggerAppender::__WakeFlushThread() {
-    ScopedLock buffer_lock(mutex_buffer_async_);
-    flush_requested_ = true;
-    cond_buffer_async_.notifyAll();
-}
-
 void ReloggerAppender::SetMode(TAppenderMode mode) {
     mode_ = mode;
     __WakeFlushThread();
     if (mode_ == kAppenderAsync) thread_async_.start();
-}
-
-void ReloggerAppender::Flush() { __WakeFlushThread(); }
-
-void ReloggerAppender::FlushSync() {
-    if (mode_ == kAppenderSync) return;
-    __FlushBufferToFile(false, nullptr);
 }
 
 void ReloggerAppender::SetConsoleLog(bool is_open) { consolelog_open_ = is_open; }

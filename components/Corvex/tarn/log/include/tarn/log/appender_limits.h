@@ -7,8 +7,10 @@
 namespace tarn::log {
 
 inline constexpr size_t kBufferBlockLength = 150 * 1024;  // mapped cache file / heap region
-inline constexpr size_t kBufferWakeLength = kBufferBlockLength / 3;      // 51200
-inline constexpr size_t kBufferDropLength = kBufferBlockLength * 4 / 5;  // 122880
+// A block this full is closed and handed to the flush thread.
+inline constexpr size_t kBufferWakeLength = kBufferBlockLength / 3;  // 51200
+// Closed blocks still waiting in memory from this size on are written by the writer itself.
+inline constexpr size_t kBufferWriteOutLength = kBufferBlockLength * 4 / 5;  // 122880
 inline constexpr size_t kLineLength = 16 * 1024;  // one formatted record, saved recursion text
 inline constexpr size_t kTipsLength = 4096;
 inline constexpr int kMaxRecursionDepth = 10;

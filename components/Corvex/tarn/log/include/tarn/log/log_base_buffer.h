@@ -58,4 +58,6 @@ class LogBaseBuffer {
     LogCrypt* log_crypt_;
     bool is_crypt_;
     size_t remain_nocrypt_len_ = 0;
+    // Reused by every async write, so that a record costs no allocation.
+    AutoBuffer crypt_scratch_;
 };

@@ -12,7 +12,7 @@
 // Asynchronous mode gathers records into a compressed, optionally encrypted block in a 150 KiB
 // region (a mapped cache file "<prefix>.mmap3" when possible, so the block survives a crash)
 // that a flush thread writes out; synchronous mode writes one plain block per record at once.
-// Lock order: directory lock, then file lock, then buffer lock.
+// Lock order: directory lock, then file lock, then buffer lock, then the closed-block queue's lock.
 
 #include <atomic>
 #include <memory>
@@ -95,10 +95,17 @@ class ReloggerAppender {
     // Files (log_file_routing.cpp).
     void __Log2File(const void* data, size_t len, bool move_file);
     void __Log2FileLocked(const void* data, size_t len, bool move_file);  // file lock held
-    // Closes the open block and writes it, holding the file lock across both so blocks reach
-    // the file in the order they were closed. False once the buffer is gone; `closing` tells
-    // whether close had begun when the block was taken.
-    bool __FlushBufferToFile(bool move_file, bool* closing);
+    // Asynchronous pipeline (relogger_appender_async.cpp). A block is closed and queued in
+    // closed_blocks_ within one hold of the buffer lock, so the queue keeps the order of
+    // closing; blocks are taken out of it and written only while the file lock is held, so they
+    // reach the file in that order.
+    using ClosedBlocks = std::vector<std::unique_ptr<AutoBuffer>>;
+    // Buffer lock held. write_out tells whether the queue has grown to kBufferWriteOutLength.
+    void __CloseOpenBlockLocked(bool* write_out = nullptr);
+    // Writes the waiting closed blocks and, with close_open, the open block after them. False
+    // once the buffer is gone; `closing` tells whether close had begun when they were taken.
+    bool __WriteOutBlocks(bool close_open, bool move_file, bool* closing);
+    void __WriteBlocksLocked(const ClosedBlocks& blocks, bool move_file);  // file lock held
     bool __OpenLogFile(const std::string& log_dir);
     void __CloseLogFile();
     bool __WriteFile(const void* data, size_t len, FILE* file);
@@ -122,8 +129,13 @@ class ReloggerAppender {
     std::atomic<bool> consolelog_open_{false};
     std::atomic<bool> log_close_{true};
     std::atomic<bool> close_started_{false};
-    Condition cond_buffer_async_;
-    bool flush_requested_ = false;  // guarded by the buffer lock
+    // Guards the queue of closed blocks and the wake-up state of the flush thread, which waits
+    // on it: handing a block over never waits for a writer that is compressing.
+    Mutex mutex_closed_blocks_;
+    Condition cond_buffer_async_;   // waited on with mutex_closed_blocks_
+    bool flush_requested_ = false;  // guarded by mutex_closed_blocks_
+    ClosedBlocks closed_blocks_;    // guarded by mutex_closed_blocks_
+    size_t closed_bytes_ = 0;       // guarded by mutex_closed_blocks_
     std::atomic<TAppenderMode> mode_{kAppenderAsync};
     std::atomic<uint64_t> max_file_size_{0};
     std::shared_ptr<tarn::log::CleanupLimits> limits_;
