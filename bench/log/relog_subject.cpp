@@ -1,16 +1,18 @@
 #include "relog_subject.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <sys/time.h>
 #include <utility>
 
-#include "relog_file_reader.h"
 #include "scratch_dir.h"
 #include "tarn/comm/relogger_info.h"
 #include "tarn/log/relog.h"
 #include "tarn/log/secp256k1.h"
+#include "tarn/log/testing/block_reader.h"
 
 namespace qan::bench {
 namespace {
@@ -84,20 +86,18 @@ class RelogSubject final : public LogSubject {
     }
 
     int64_t countRecords(const std::filesystem::path& dir) const override {
-        const uint8_t* key = variant_.server_key ? server_private_.data() : nullptr;
+        std::optional<tarn::log::testing::ServerKey> key;
+        if (variant_.server_key) {
+            key.emplace();
+            std::copy(server_private_.begin(), server_private_.end(), key->private_key.begin());
+        }
         int64_t count = 0;
-        bool readable = true;
         const bool complete = ForEachFile(dir, [&](const std::filesystem::directory_entry& file) {
-            if (file.path().extension() != ".relog") {
-                return;
+            if (file.path().extension() == ".relog") {
+                count += CountMarkers(tarn::log::testing::DecodeFiles({file.path()}, key));
             }
-            std::string text;
-            if (!ReadRelogFile(file.path(), key, text)) {
-                readable = false;
-            }
-            count += CountMarkers(text);
         });
-        return complete && readable ? count : -1;
+        return complete ? count : -1;
     }
 
     std::vector<std::string> workingFileSuffixes() const override { return {".mmap3"}; }

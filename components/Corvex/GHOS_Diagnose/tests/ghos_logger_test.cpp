@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GHOS_Diagnose/GHOSLogger.h"
-#include "block_reader.h"
+#include "tarn/log/testing/block_reader.h"
 #include "qan/lifecycle/notifications.h"
 #include "qan/notify/notification_center.h"
 #include "qan/testsupport/test_root.h"

@@ -1,8 +1,8 @@
 #include "qan_mac_log_fixture.h"
 
-#include "block_reader.h"
+#include "tarn/log/testing/block_reader.h"
 #include "qan/lifecycle/process_identity.h"
-#include "stderr_capture.h"
+#include "qan/testsupport/stderr_capture.h"
 
 namespace qanmaclog::testing {
 
@@ -30,7 +30,7 @@ std::string QANMacLogTest::readBack(const std::string& dir) const {
 }
 
 std::string QANMacLogTest::stderrOf(const std::function<void()>& action) const {
-    tarn::comm::testing::StderrCapture capture(root_.path() / "stderr.txt");
+    qan::testsupport::StderrCapture capture(root_.path() / "stderr.txt");
     action();
     return capture.Take();
 }

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "QANMacLog/QANMacLog.h"
-#include "block_reader.h"
+#include "tarn/log/testing/block_reader.h"
 #include "qan/defaults/defaults.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/lifecycle/application_lifecycle.h"

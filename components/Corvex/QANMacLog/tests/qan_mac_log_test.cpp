@@ -8,7 +8,7 @@
 #include "GHOS_Diagnose/GHOSLogger.h"
 #include "GHOS_Diagnose/GHOSLoggerProxy.h"
 #include "QANMacLog/QANMacLog.h"
-#include "block_reader.h"
+#include "tarn/log/testing/block_reader.h"
 #include "qan/paths/paths.h"
 #include "qan_mac_log_fixture.h"
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "qan/testsupport/test_root.h"
-#include "stderr_capture.h"
+#include "qan/testsupport/stderr_capture.h"
 
 namespace {
 
-using tarn::comm::testing::StderrCapture;
+using qan::testsupport::StderrCapture;
 
 std::string Console(const ReLoggerInfo_t* info, const char* text) {
     qan::testsupport::TestRoot root;

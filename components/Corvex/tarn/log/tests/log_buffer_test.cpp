@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "block_reader.h"
+#include "tarn/log/testing/block_reader.h"
 #include "tarn/log/log_block_format.h"
 #include "tarn/log/log_zlib_buffer.h"
 #include "tarn/log/log_zstd_buffer.h"

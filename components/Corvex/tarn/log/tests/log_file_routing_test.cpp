@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "block_reader.h"
+#include "tarn/log/testing/block_reader.h"
 #include "qan/testsupport/test_root.h"
 #include "tarn/log/log_file_name.h"
 #include "tarn/log/log_zlib_buffer.h"

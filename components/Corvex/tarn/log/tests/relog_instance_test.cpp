@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "block_reader.h"
+#include "tarn/log/testing/block_reader.h"
 #include "qan/testsupport/test_root.h"
 #include "tarn/comm/relogger.h"
 #include "tarn/comm/relogger_category.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "block_reader.h"
+#include "tarn/log/testing/block_reader.h"
 #include "qan/testsupport/test_root.h"
 #include "tarn/log/appender_limits.h"
 #include "tarn/log/relogger_appender.h"

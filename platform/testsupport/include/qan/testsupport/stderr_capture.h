@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace tarn::comm::testing {
+namespace qan::testsupport {
 
 class StderrCapture {
   public:
@@ -41,4 +41,4 @@ class StderrCapture {
     int saved_ = -1;
 };
 
-}  // namespace tarn::comm::testing
+}  // namespace qan::testsupport

@@ -1,4 +1,4 @@
-#include "block_reader.h"
+#include "tarn/log/testing/block_reader.h"
 
 #include <algorithm>
 #include <fstream>
