@@ -19,11 +19,6 @@ constexpr int64_t kPlatform = 3;
 #define DEPONA_LOG(level, ...) \
     QANMacTalonLogBridge::write(level, kTag, __FILE__, __func__, __LINE__, __VA_ARGS__)
 
-std::string errorText(const QANError& error) {
-    return error ? error.domain + " " + std::to_string(error.code) + ": " + error.message
-                 : "(null)";
-}
-
 std::string machineName() {
     struct utsname info {};
     return uname(&info) == 0 ? info.machine : "";
@@ -156,7 +151,7 @@ void QANMacDepona::loadResourceWithId(const std::string& resId, bool preferLocal
                    preferLocal
                        ? "[QANMacDepona] loadResourceWithId(local): %@, success:%d, error:%@"
                        : "[QANMacDepona] loadResourceWithId(latest): %@, success:%d, error:%@",
-                   resId.c_str(), ok ? 1 : 0, errorText(error).c_str());
+                   resId.c_str(), ok ? 1 : 0, describe(error).c_str());
         if (completed) {
             completed(ok, error, model);
         }
@@ -340,7 +335,7 @@ void QANMacDepona::switchSentu(const std::string& sentu) {
     client->switchGuid(sentu);
     client->updateConfigWithCompleteHandler([sentu](const QANError& error) {
         DEPONA_LOG(QANMacLogLevelInfo, "[QANMacDepona] switchSentu:%@ completed, error:%@",
-                   sentu.c_str(), errorText(error).c_str());
+                   sentu.c_str(), describe(error).c_str());
     });
 }
 

@@ -21,11 +21,6 @@ constexpr int64_t kUpdateMode = FerrantUpdateModeLaunch | FerrantUpdateModePerio
 #define LODERO_LOG(level, ...) \
     QANMacTalonLogBridge::write(level, kTag, __FILE__, __func__, __LINE__, __VA_ARGS__)
 
-std::string errorText(const QANError& error) {
-    return error ? error.domain + " " + std::to_string(error.code) + ": " + error.message
-                 : "(null)";
-}
-
 std::string machineName() {
     struct utsname info {};
     return uname(&info) == 0 ? info.machine : "";
@@ -168,7 +163,7 @@ void QANMacLoderoConfig::switchSentu(const std::string& sentu) {
             sdk->switchGuid(sentu);
             sdk->updateConfigWithCompleteHandler([sentu](const QANError& error) {
                 LODERO_LOG(QANMacLogLevelInfo, "切换sentu为:%@, 后，全量拉取了一次config，error %@",
-                           sentu.c_str(), errorText(error).c_str());
+                           sentu.c_str(), describe(error).c_str());
             });
         }
         LODERO_LOG(QANMacLogLevelInfo, "切换sentu为:%@", sentu.c_str());
@@ -266,7 +261,7 @@ void QANMacLoderoConfig::onGetConfigInfoInvoked(const std::string& key,
 void QANMacLoderoConfig::onConfigRequestFinished(const QANError& error) {
     if (error) {
         LODERO_LOG(QANMacLogLevelError, "onConfigRequestFinished: error=%@",
-                   errorText(error).c_str());
+                   describe(error).c_str());
         return;
     }
     LODERO_LOG(QANMacLogLevelInfo, "onConfigRequestFinished: success, hasNotified=%@",
@@ -276,7 +271,7 @@ void QANMacLoderoConfig::onConfigRequestFinished(const QANError& error) {
 void QANMacLoderoConfig::onConfigPullTypeAllProcessFinished(const QANError& error) {
     if (error) {
         LODERO_LOG(QANMacLogLevelError, "onConfigPullTypeAllProcessFinished: error=%@",
-                   errorText(error).c_str());
+                   describe(error).c_str());
         return;
     }
     LODERO_LOG(QANMacLogLevelInfo, "onConfigPullTypeAllProcessFinished: success, hasNotified=%@",

@@ -17,3 +17,9 @@ struct QANError {
     explicit operator bool() const { return !domain.empty() || code != 0; }
     friend bool operator==(const QANError&, const QANError&) = default;
 };
+
+// The form log lines use: "<domain> <code>: <message>", or "(null)" for no error.
+inline std::string describe(const QANError& error) {
+    return error ? error.domain + " " + std::to_string(error.code) + ": " + error.message
+                 : "(null)";
+}
