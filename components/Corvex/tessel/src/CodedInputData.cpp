@@ -19,19 +19,50 @@ void CodedInputData::seek(size_t addedSize) {
     m_position += addedSize;
 }
 
+namespace {
+
+// Out of line so that the readers around it stay small enough to inline.
+[[noreturn]] [[gnu::noinline]] [[gnu::cold]] void throwReachEnd(size_t position, size_t size) {
+    throw std::out_of_range(reachEndMessage(position, size));
+}
+
+}  // namespace
+
 uint8_t CodedInputData::readRawByte() {
     if (m_position == m_size) {
-        throw std::out_of_range(reachEndMessage(m_position, m_size));
+        throwReachEnd(m_position, m_size);
     }
     return m_ptr[m_position++];
 }
 
+// Decodes through a local cursor: stores to a member between the byte loads would make the
+// compiler reload the member fields after each one.
+template <typename Decode>
+auto CodedInputData::readVarint(Decode&& decode) {
+    const uint8_t* cursor = m_ptr + m_position;
+    if (m_size - m_position >= kMaxVarintBytes) {
+        const auto value = decode([&cursor] { return *cursor++; });
+        m_position = static_cast<size_t>(cursor - m_ptr);
+        return value;
+    }
+    const uint8_t* const end = m_ptr + m_size;
+    const auto value = decode([&] {
+        if (cursor == end) {
+            m_position = m_size;
+            throwReachEnd(m_position, m_size);
+        }
+        return *cursor++;
+    });
+    m_position = static_cast<size_t>(cursor - m_ptr);
+    return value;
+}
+
 int32_t CodedInputData::readRawVarint32() {
-    return readVarint32([this] { return readRawByte(); });
+    return readVarint([](auto&& nextByte) { return readVarint32(nextByte); });
 }
 
 int64_t CodedInputData::readRawVarint64() {
-    return readVarint64([this] { return readRawByte(); });
+    return readVarint([](auto&& nextByte) { return readVarint64(nextByte); });
 }
 
 template <typename T>

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "DictionaryEntryCount.h"
 #include "PBEncodeItem.h"
 #include "tessel/AESCrypt.h"
 #include "tessel/CodedInputData.h"
@@ -215,6 +216,10 @@ void decodeEntries(Input& input, Map& dic, size_t position) {
         input.seek(position);
     } else {
         input.readRawVarint32();
+    }
+    // The encrypted input would have to be decrypted twice to be counted.
+    if constexpr (std::is_same_v<Input, CodedInputData>) {
+        dic.reserve(dic.size() + countDictionaryEntries(input));
     }
     while (!input.isAtEnd()) {
         typename Map::mapped_type holder;

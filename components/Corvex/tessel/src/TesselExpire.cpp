@@ -176,26 +176,25 @@ size_t Tessel::filterExpiredKeys() {
     return count;
 }
 
-TesselBuffer Tessel::getDataWithoutMTimeForKey(const std::string& key) {
-    AccessGuard guard(m_lock.get(), m_sharedProcessLock.get());
-    TesselBuffer raw = getRawDataForKey(key);
-    if (raw.length() == 0) {
+std::span<const uint8_t> Tessel::withoutDueDate(std::string_view key, std::span<const uint8_t> raw,
+                                                TesselBuffer& owner) {
+    if (raw.empty()) {
         return raw;
     }
-    if (raw.length() < Fixed32Size) {
-        TesselWarning("key [%s] has invalid value size %u", key.c_str(),
-                      static_cast<uint32_t>(raw.length()));
+    if (raw.size() < Fixed32Size) {
+        TesselWarning("key [%s] has invalid value size %u", std::string(key).c_str(),
+                      static_cast<uint32_t>(raw.size()));
         return raw;
     }
-    const uint32_t dueDate = dueDateOf(raw);
+    const uint32_t dueDate = loadFixed32(raw.data() + raw.size() - Fixed32Size);
     if (isExpired(dueDate, getCurrentTimeInSecond())) {
-        TesselInfo("deleting expired key [%s] in tessel [%s], due date %u", key.c_str(),
-                   m_mmapID.c_str(), dueDate);
+        TesselInfo("deleting expired key [%s] in tessel [%s], due date %u",
+                   std::string(key).c_str(), m_mmapID.c_str(), dueDate);
+        owner = TesselBuffer();
         removeValueForKey(key);
         return {};
     }
-    const size_t length = raw.length() - Fixed32Size;
-    return TesselBuffer(std::move(raw), length);
+    return raw.first(raw.size() - Fixed32Size);
 }
 
 uint32_t Tessel::getExpireTimeForKey(std::string_view key) {

@@ -37,12 +37,10 @@ bool Tessel::containsKey(std::string_view key) {
     }
     ScopedLock<ThreadLock> guard(m_lock.get());
     checkLoadData();
-    const std::string name(key);
     if (m_enableKeyExpire) {
-        return getDataWithoutMTimeForKey(name).length() != 0;
+        return getDataForKey(key).length() != 0;
     }
-    return m_crypter ? m_dicCrypt && m_dicCrypt->count(name) != 0
-                     : m_dic && m_dic->count(name) != 0;
+    return m_crypter ? m_dicCrypt && m_dicCrypt->count(key) != 0 : m_dic && m_dic->count(key) != 0;
 }
 
 size_t Tessel::count(bool filterExpire) {

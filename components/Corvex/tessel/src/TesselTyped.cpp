@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <span>
 #include <utility>
 
 #include "TypedValueCoder.h"
@@ -37,39 +38,9 @@ void logDecodeError(const std::exception& e) {
     }
 }
 
-// Runs `decode` over the stored value under the read locks; false when the key is empty or
-// absent or the value does not decode.
-template <typename Decode>
-bool decodeValue(Tessel& kv, std::string_view key, Decode&& decode) {
-    if (key.empty()) {
-        return false;
-    }
-    SharedReadGuard guard(kv);
-    const TesselBuffer data = kv.getDataForKey(std::string(key));
-    if (data.length() == 0) {
-        return false;
-    }
-    try {
-        decode(data);
-        return true;
-    } catch (const std::exception& e) {
-        logDecodeError(e);
-    }
-    return false;
-}
-
-template <typename T>
-T readNumber(Tessel& kv, std::string_view key, T defaultValue, bool* hasValue,
-             T (CodedInputData::*read)()) {
-    T value = defaultValue;
-    const bool found = decodeValue(kv, key, [&](const TesselBuffer& data) {
-        CodedInputData input(data.getPtr(), data.length());
-        value = (input.*read)();
-    });
-    if (hasValue != nullptr) {
-        *hasValue = found;
-    }
-    return found ? value : defaultValue;
+// A view of `bytes` for the decoders that take a buffer.
+TesselBuffer viewOf(std::span<const uint8_t> bytes) {
+    return TesselBuffer(bytes.data(), bytes.size(), TesselBufferNoCopy);
 }
 
 template <typename T>
@@ -243,37 +214,70 @@ bool Tessel::set(const Object& value, std::string_view key, uint32_t expireDurat
 
 // ---- typed reads ----
 
+template <typename Decode>
+bool Tessel::decodeValue(std::string_view key, Decode&& decode) {
+    if (key.empty()) {
+        return false;
+    }
+    SharedReadGuard guard(*this);
+    TesselBuffer owner;
+    const auto bytes = valueBytesForKey(key, owner);
+    if (bytes.empty()) {
+        return false;
+    }
+    try {
+        decode(bytes);
+        return true;
+    } catch (const std::exception& e) {
+        logDecodeError(e);
+    }
+    return false;
+}
+
+template <typename T, typename Read>
+T Tessel::readNumber(std::string_view key, T defaultValue, bool* hasValue, Read&& read) {
+    T value = defaultValue;
+    const bool found = decodeValue(key, [&](std::span<const uint8_t> bytes) {
+        CodedInputData input(bytes.data(), bytes.size());
+        value = (input.*read)();
+    });
+    if (hasValue != nullptr) {
+        *hasValue = found;
+    }
+    return found ? value : defaultValue;
+}
+
 bool Tessel::getBool(std::string_view key, bool defaultValue, bool* hasValue) {
-    return readNumber(*this, key, defaultValue, hasValue, &CodedInputData::readBool);
+    return readNumber(key, defaultValue, hasValue, &CodedInputData::readBool);
 }
 
 int32_t Tessel::getInt32(std::string_view key, int32_t defaultValue, bool* hasValue) {
-    return readNumber(*this, key, defaultValue, hasValue, &CodedInputData::readInt32);
+    return readNumber(key, defaultValue, hasValue, &CodedInputData::readInt32);
 }
 
 uint32_t Tessel::getUInt32(std::string_view key, uint32_t defaultValue, bool* hasValue) {
-    return readNumber(*this, key, defaultValue, hasValue, &CodedInputData::readUInt32);
+    return readNumber(key, defaultValue, hasValue, &CodedInputData::readUInt32);
 }
 
 int64_t Tessel::getInt64(std::string_view key, int64_t defaultValue, bool* hasValue) {
-    return readNumber(*this, key, defaultValue, hasValue, &CodedInputData::readInt64);
+    return readNumber(key, defaultValue, hasValue, &CodedInputData::readInt64);
 }
 
 uint64_t Tessel::getUInt64(std::string_view key, uint64_t defaultValue, bool* hasValue) {
-    return readNumber(*this, key, defaultValue, hasValue, &CodedInputData::readUInt64);
+    return readNumber(key, defaultValue, hasValue, &CodedInputData::readUInt64);
 }
 
 float Tessel::getFloat(std::string_view key, float defaultValue, bool* hasValue) {
-    return readNumber(*this, key, defaultValue, hasValue, &CodedInputData::readFloat);
+    return readNumber(key, defaultValue, hasValue, &CodedInputData::readFloat);
 }
 
 double Tessel::getDouble(std::string_view key, double defaultValue, bool* hasValue) {
-    return readNumber(*this, key, defaultValue, hasValue, &CodedInputData::readDouble);
+    return readNumber(key, defaultValue, hasValue, &CodedInputData::readDouble);
 }
 
 bool Tessel::getString(std::string_view key, std::string& result, bool inplaceModification) {
-    return decodeValue(*this, key, [&](const TesselBuffer& data) {
-        CodedInputData input(data.getPtr(), data.length());
+    return decodeValue(key, [&](std::span<const uint8_t> bytes) {
+        CodedInputData input(bytes.data(), bytes.size());
         if (inplaceModification) {
             result = input.readString();
         } else {
@@ -284,8 +288,8 @@ bool Tessel::getString(std::string_view key, std::string& result, bool inplaceMo
 }
 
 bool Tessel::getBytes(std::string_view key, TesselBuffer& result) {
-    return decodeValue(*this, key, [&](const TesselBuffer& data) {
-        CodedInputData input(data.getPtr(), data.length());
+    return decodeValue(key, [&](std::span<const uint8_t> bytes) {
+        CodedInputData input(bytes.data(), bytes.size());
         result = input.readData();
     });
 }
@@ -299,8 +303,9 @@ TesselBuffer Tessel::getBytes(std::string_view key) {
 }
 
 bool Tessel::getVector(std::string_view key, std::vector<std::string>& result) {
-    return decodeValue(*this, key,
-                       [&](const TesselBuffer& data) { result = MiniPBCoder::decodeVector(data); });
+    return decodeValue(key, [&](std::span<const uint8_t> bytes) {
+        result = MiniPBCoder::decodeVector(viewOf(bytes));
+    });
 }
 
 // GCC 12 reports the moved-from alternatives of the nested variant as maybe uninitialized; they
@@ -312,16 +317,16 @@ std::optional<Object> Tessel::getObject(std::string_view key, ObjectClass cls) {
         return std::nullopt;
     }
     SharedReadGuard guard(*this);
-    const TesselBuffer data = getDataForKey(std::string(key));
-    if (data.length() == 0) {
+    TesselBuffer owner;
+    const auto bytes = valueBytesForKey(key, owner);
+    if (bytes.empty()) {
         return std::nullopt;
     }
     if (MiniPBCoder::isCompatibleClass(cls)) {
-        return MiniPBCoder::decodeObject(data, cls);
+        return MiniPBCoder::decodeObject(viewOf(bytes), cls);
     }
     std::string error;
-    auto value =
-        decodeArchivedValue(static_cast<const uint8_t*>(data.getPtr()), data.length(), &error);
+    auto value = decodeArchivedValue(bytes.data(), bytes.size(), &error);
     if (!value) {
         TesselError("fail to init unarchiver %s", error.c_str());
         return std::nullopt;
@@ -335,20 +340,21 @@ size_t Tessel::getValueSize(std::string_view key, bool actualSize) {
         return 0;
     }
     SharedReadGuard guard(*this);
-    const TesselBuffer data = getDataForKey(std::string(key));
-    if (actualSize && data.length() > 0) {
+    TesselBuffer owner;
+    const auto bytes = valueBytesForKey(key, owner);
+    if (actualSize && !bytes.empty()) {
         try {
-            CodedInputData input(data.getPtr(), data.length());
+            CodedInputData input(bytes.data(), bytes.size());
             const int32_t length = input.readRawVarint32();
             if (length >= 0 &&
-                pbRawVarint32Size(static_cast<uint32_t>(length)) + length == data.length()) {
+                pbRawVarint32Size(static_cast<uint32_t>(length)) + length == bytes.size()) {
                 return static_cast<size_t>(length);
             }
         } catch (const std::exception& e) {
             logDecodeError(e);
         }
     }
-    return data.length();
+    return bytes.size();
 }
 
 int32_t Tessel::writeValueToBuffer(std::string_view key, void* ptr, int32_t size) {
@@ -356,24 +362,24 @@ int32_t Tessel::writeValueToBuffer(std::string_view key, void* ptr, int32_t size
         return -1;
     }
     SharedReadGuard guard(*this);
-    const TesselBuffer data = getDataForKey(std::string(key));
+    TesselBuffer owner;
+    const auto bytes = valueBytesForKey(key, owner);
     try {
-        CodedInputData input(data.getPtr(), data.length());
+        CodedInputData input(bytes.data(), bytes.size());
         const int32_t length = input.readRawVarint32();
         if (length < 0) {
             return -1;
         }
-        const auto* bytes = static_cast<const uint8_t*>(data.getPtr());
         size_t offset = 0;
-        size_t copied = data.length();
-        if (input.getPosition() + static_cast<size_t>(length) == data.length()) {
+        size_t copied = bytes.size();
+        if (input.getPosition() + static_cast<size_t>(length) == bytes.size()) {
             offset = input.getPosition();
             copied = static_cast<size_t>(length);
         }
         if (copied > static_cast<size_t>(size)) {
             return -1;
         }
-        std::memcpy(ptr, bytes + offset, copied);
+        std::memcpy(ptr, bytes.data() + offset, copied);
         return static_cast<int32_t>(copied);
     } catch (const std::exception& e) {
         TesselError("%s", e.what()[0] != '\0' ? e.what() : "encode fail");

@@ -1,6 +1,7 @@
 #define TESSEL_LOG_SOURCE "Tessel_IO"
 
 #include <stdexcept>
+#include <utility>
 
 #include "TesselCore.h"
 #include "tessel/AESCrypt.h"
@@ -11,25 +12,58 @@
 
 namespace tessel {
 
-TesselBuffer Tessel::getDataForKey(const std::string& key) {
-    AccessGuard guard(m_lock.get(), m_sharedProcessLock.get());
-    // Loading decides whether values carry due dates.
-    checkLoadData();
-    return m_enableKeyExpire ? getDataWithoutMTimeForKey(key) : getRawDataForKey(key);
+namespace {
+
+// A buffer over `bytes`: empty, the one `owner` holds when they are its, else a view.
+TesselBuffer bufferOf(std::span<const uint8_t> bytes, TesselBuffer& owner) {
+    if (bytes.empty()) {
+        return {};
+    }
+    if (owner.length() > 0 && bytes.data() == owner.getPtr()) {
+        return TesselBuffer(std::move(owner), bytes.size());
+    }
+    return TesselBuffer(bytes.data(), bytes.size(), TesselBufferNoCopy);
 }
 
-TesselBuffer Tessel::getRawDataForKey(const std::string& key) {
+}  // namespace
+
+TesselBuffer Tessel::getDataForKey(std::string_view key) {
+    AccessGuard guard(m_lock.get(), m_sharedProcessLock.get());
+    TesselBuffer owner;
+    const auto bytes = valueBytesForKey(key, owner);
+    return bufferOf(bytes, owner);
+}
+
+TesselBuffer Tessel::getRawDataForKey(std::string_view key) {
+    TesselBuffer owner;
+    const auto bytes = rawValueBytesForKey(key, owner);
+    return bufferOf(bytes, owner);
+}
+
+std::span<const uint8_t> Tessel::valueBytesForKey(std::string_view key, TesselBuffer& owner) {
+    // Loading decides whether values carry due dates.
+    const auto raw = rawValueBytesForKey(key, owner);
+    return m_enableKeyExpire ? withoutDueDate(key, raw, owner) : raw;
+}
+
+std::span<const uint8_t> Tessel::rawValueBytesForKey(std::string_view key, TesselBuffer& owner) {
     checkLoadData();
     if (!isFileValid()) {
         return {};
     }
     if (m_crypter) {
         auto itr = m_dicCrypt->find(key);
-        return itr == m_dicCrypt->end() ? TesselBuffer()
-                                        : itr->second.toTesselBuffer(regionPtr(), m_crypter.get());
+        if (itr == m_dicCrypt->end()) {
+            return {};
+        }
+        owner = itr->second.toTesselBuffer(regionPtr(), m_crypter.get());
+        return {static_cast<const uint8_t*>(owner.getPtr()), owner.length()};
     }
     auto itr = m_dic->find(key);
-    return itr == m_dic->end() ? TesselBuffer() : itr->second.toTesselBuffer(regionPtr());
+    if (itr == m_dic->end()) {
+        return {};
+    }
+    return {regionPtr() + itr->second.valueOffset(), itr->second.valueSize};
 }
 
 bool Tessel::setDataForKey(TesselBuffer&& data, const std::string& key, bool isDataHolder) {

@@ -9,6 +9,10 @@
 
 namespace tessel {
 
+// The most bytes either reader takes for one varint; with that many left, no byte needs its own
+// bounds check.
+constexpr size_t kMaxVarintBytes = 10;
+
 // At most five groups form the value (of the fifth only the low four bits fit); up to five more
 // continuation bytes are read and dropped.
 template <typename NextByte>

@@ -1,11 +1,11 @@
 #include "tessel/MiniPBCoder.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "TestBytes.h"
 
@@ -165,6 +165,33 @@ TEST(TesselMiniPBCoder, MalformedDictionaryNormalKeepsOldGreedyKeepsPrefix) {
         EXPECT_FALSE(MiniPBCoder::greedyDecodeMap(greedy, view(region)));
         ASSERT_EQ(greedy.size(), 1u);
         EXPECT_EQ(valueOf(greedy, "a", region), "1");
+    }
+}
+
+// The dictionary is sized before decoding; entries that add no key must not size it, or a
+// region of a million of them would claim buckets for a million keys.
+TEST(TesselMiniPBCoder, EntriesThatAddNoKeyDoNotSizeTheDictionary) {
+    struct Case {
+        const char* name;
+        std::string key;
+        const char* valueHex;
+    };
+    const Case cases[] = {
+        {"empty_keys_and_values", "", ""},
+        {"empty_keys", "", "31"},
+        {"removals", "k", ""},
+    };
+    constexpr size_t kEntries = 500'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteVector region = fromHex("00");
+        for (size_t i = 0; i < kEntries; i++) {
+            testing::appendEntry(region, c.key, fromHex(c.valueHex));
+        }
+        TesselMap dic;
+        ASSERT_TRUE(MiniPBCoder::decodeMap(dic, view(region)));
+        EXPECT_TRUE(dic.empty());
+        EXPECT_LT(dic.bucket_count(), 1000u);
     }
 }
 

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "TestBytes.h"
 #include "tessel/CodedInputData.h"
@@ -160,6 +160,46 @@ TEST(TesselEncoding, TenByteVarint32KeepsTheLowThirtyTwoBits) {
     CodedInputData input(bytes.data(), bytes.size());
     EXPECT_EQ(input.readInt32(), -1);
     EXPECT_TRUE(input.isAtEnd());
+}
+
+// A varint is read the same whether the input ends right after it or goes on: bytes after it
+// are never taken, and a malformed one is refused either way.
+TEST(TesselEncoding, VarintsReadAlikeWhateverFollowsThem) {
+    struct Case {
+        const char* hex;
+        size_t used;      // 0: malformed
+        int32_t value32;  // the low 32 bits
+        int64_t value64;
+    };
+    const Case cases[] = {
+        {"00", 1, 0, 0},
+        {"7F", 1, 127, 127},
+        {"AC 02", 2, 300, 300},
+        {"FF FF FF FF 0F", 5, -1, 0xFFFFFFFF},
+        {"80 80 80 80 80 01", 6, 0, int64_t{1} << 35},
+        {"FF FF FF FF FF FF FF FF FF 01", 10, -1, -1},
+        {"FF FF FF FF FF FF FF FF FF FF 01", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (const size_t slack : {0, 3, 12}) {
+            SCOPED_TRACE(std::string(c.hex) + " + " + std::to_string(slack));
+            ByteVector bytes = fromHex(c.hex);
+            // Continuation bytes: a reader that ran on would decode something else.
+            bytes.insert(bytes.end(), slack, 0x80);
+
+            CodedInputData input32(bytes.data(), bytes.size());
+            CodedInputData input64(bytes.data(), bytes.size());
+            if (c.used == 0) {
+                EXPECT_THROW(input32.readInt32(), std::invalid_argument);
+                EXPECT_THROW(input64.readInt64(), std::invalid_argument);
+                continue;
+            }
+            EXPECT_EQ(input32.readInt32(), c.value32);
+            EXPECT_EQ(input32.getPosition(), c.used);
+            EXPECT_EQ(input64.readInt64(), c.value64);
+            EXPECT_EQ(input64.getPosition(), c.used);
+        }
+    }
 }
 
 TEST(TesselEncoding, WriterRefusesWhatDoesNotFit) {

@@ -94,6 +94,51 @@ TEST_F(StoreMultiProcessTest, AppendsOfAnotherProcessAreSeenAtTheNextAccess) {
     }
 }
 
+// The typed getters take the read locks once and read from the mapping; each must still see a
+// change another process made since the last access, in each kind of store.
+TEST_F(StoreMultiProcessTest, TypedReadsSeeAnotherProcessesChangeAtTheNextAccess) {
+    struct Case {
+        const char* name;
+        std::string cryptKey;
+        bool expiring;
+    };
+    const Case cases[] = {
+        {"plain", "", false},
+        {"encrypted", "secret", false},
+        {"expiring", "", true},
+    };
+    const std::string large(400, 'L');  // kept by offset in an encrypted store
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto kv = open(c.name, TesselMultiProcess, c.cryptKey);
+        if (c.expiring) {
+            ASSERT_TRUE(kv->enableAutoKeyExpire(3600));
+        }
+        ASSERT_TRUE(kv->set(int32_t{1}, "number"));
+        ASSERT_TRUE(kv->set(std::string("old"), "text"));
+        ASSERT_TRUE(kv->set(int32_t{5}, "gone"));
+        ASSERT_EQ(kv->getInt32("number"), 1);
+
+        ChildProcess child([&] {
+            auto other = open(c.name, TesselMultiProcess, c.cryptKey);
+            return other->set(int64_t{-2}, "number") && other->set(large, "text") &&
+                   other->removeValueForKey("gone") && other->set(2.5, "added");
+        });
+        ASSERT_TRUE(child.succeeded());
+
+        EXPECT_EQ(kv->getInt64("number"), -2);
+        std::string text;
+        EXPECT_TRUE(kv->getString("text", text));
+        EXPECT_EQ(text, large);
+        EXPECT_EQ(kv->getValueSize("text", true), large.size());
+        EXPECT_FALSE(kv->containsKey("gone"));
+        bool found = true;
+        EXPECT_EQ(kv->getInt32("gone", -1, &found), -1);
+        EXPECT_FALSE(found);
+        EXPECT_EQ(kv->getDouble("added"), 2.5);
+    }
+}
+
 struct RewriteCase {
     const char* name;
     std::function<bool(Tessel&)> act;

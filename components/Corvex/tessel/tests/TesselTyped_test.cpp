@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,37 @@ TEST_P(TesselTypedTest, EveryTypeRoundTripsAndSurvivesReopening) {
     for (const auto& c : typedCases()) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(c.readsBack(*kv, c.name));
+    }
+}
+
+// Lookups take the key's bytes as given: a view into a longer text, a key with a NUL inside.
+TEST_P(TesselTypedTest, KeysAreLookedUpByExactlyTheirBytes) {
+    Tessel* kv = open();
+    ASSERT_NE(kv, nullptr);
+    const std::string withNul("a\0b", 3);
+    ASSERT_TRUE(kv->set(int32_t{1}, "a"));
+    ASSERT_TRUE(kv->set(int32_t{2}, "ab"));
+    ASSERT_TRUE(kv->set(int32_t{3}, "abc"));
+    ASSERT_TRUE(kv->set(int32_t{4}, withNul));
+
+    const std::string text = std::string("abcd") + withNul;
+    struct Case {
+        std::string_view key;
+        int32_t expected;  // 0: absent
+    };
+    const Case cases[] = {
+        {std::string_view(text).substr(0, 1), 1}, {std::string_view(text).substr(0, 2), 2},
+        {std::string_view(text).substr(0, 3), 3}, {std::string_view(text).substr(0, 4), 0},
+        {std::string_view(text).substr(4, 3), 4}, {std::string_view(text).substr(4, 2), 0},
+        {std::string_view(text).substr(1, 2), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key));
+        bool found = false;
+        EXPECT_EQ(kv->getInt32(c.key, 0, &found), c.expected);
+        EXPECT_EQ(found, c.expected != 0);
+        EXPECT_EQ(kv->containsKey(c.key), c.expected != 0);
+        EXPECT_EQ(kv->getValueSize(c.key, false), c.expected != 0 ? 1u : 0u);
     }
 }
 

@@ -56,6 +56,9 @@ class CodedInputData {
   private:
     template <typename T>
     T readLittleEndian();
+    // Runs the varint decoder `decode` over the input, handing it a byte source.
+    template <typename Decode>
+    auto readVarint(Decode&& decode);
 
     const uint8_t* m_ptr;
     size_t m_size;

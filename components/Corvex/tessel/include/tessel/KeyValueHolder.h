@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "tessel/KeyHash.h"
 #include "tessel/TesselBuffer.h"
 
 namespace tessel {
@@ -28,6 +29,6 @@ class KeyValueHolder {
     uint32_t offset = 0;
 };
 
-using TesselMap = std::unordered_map<std::string, KeyValueHolder>;
+using TesselMap = std::unordered_map<std::string, KeyValueHolder, KeyHash, KeyEqual>;
 
 }  // namespace tessel

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "tessel/AESCrypt.h"
+#include "tessel/KeyHash.h"
 #include "tessel/TesselBuffer.h"
 
 namespace tessel {
@@ -85,6 +86,6 @@ class KeyValueHolderCrypt {
     };
 };
 
-using TesselMapCrypt = std::unordered_map<std::string, KeyValueHolderCrypt>;
+using TesselMapCrypt = std::unordered_map<std::string, KeyValueHolderCrypt, KeyHash, KeyEqual>;
 
 }  // namespace tessel

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -157,7 +158,7 @@ class Tessel {
 
     bool setDataForKey(TesselBuffer&& data, const std::string& key, bool isDataHolder = false);
     // Value bytes as stored (without a due date); empty when absent.
-    TesselBuffer getDataForKey(const std::string& key);
+    TesselBuffer getDataForKey(std::string_view key);
     bool removeDataForKey(const std::string& key);
 
     // ---- compaction and maintenance ----
@@ -193,6 +194,14 @@ class Tessel {
     void shared_unlock();
 
   private:
+    // typed reads
+    // Runs `decode` on the value bytes of `key` under the read locks, taken once; false when the
+    // key is empty or absent or the value does not decode.
+    template <typename Decode>
+    bool decodeValue(std::string_view key, Decode&& decode);
+    template <typename T, typename Read>
+    T readNumber(std::string_view key, T defaultValue, bool* hasValue, Read&& read);
+
     // Which cipher a compaction writes with: the store's own, a new one (re-key), or none.
     enum class WriteCipher { Current, Given, Plain };
 
@@ -237,7 +246,13 @@ class Tessel {
     uint32_t crcOfRegion(size_t length) const;
 
     // writing
-    TesselBuffer getRawDataForKey(const std::string& key);
+    TesselBuffer getRawDataForKey(std::string_view key);
+    // For a caller holding the read locks: the bytes of `key` as stored, a view into the mapping
+    // or, when they had to be decrypted, into `owner`; empty when absent.
+    std::span<const uint8_t> rawValueBytesForKey(std::string_view key, TesselBuffer& owner);
+    // The same without the due date when values carry one; an expired key is removed and gives
+    // nothing.
+    std::span<const uint8_t> valueBytesForKey(std::string_view key, TesselBuffer& owner);
     TesselBuffer keyPartFromFile(const KeyValueHolder& holder) const;
     TesselBuffer keyPartFromFile(const KeyValueHolderCrypt& holder) const;
     AppendResult appendDataWithKey(const TesselBuffer& data, const std::string& key,
@@ -274,7 +289,8 @@ class Tessel {
 
     // expiry
     size_t filterExpiredKeys();
-    TesselBuffer getDataWithoutMTimeForKey(const std::string& key);
+    std::span<const uint8_t> withoutDueDate(std::string_view key, std::span<const uint8_t> raw,
+                                            TesselBuffer& owner);
     bool compareBeforeSetSkips(const KeyValueHolder& holder, const TesselBuffer& data,
                                bool isDataHolder);
 
