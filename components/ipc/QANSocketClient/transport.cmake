@@ -5,6 +5,7 @@ find_package(Threads REQUIRED)
 list(APPEND PIPLET_SOURCES
   QANSocketClient/src/fd_io.cpp
   QANSocketClient/src/frame_format.cpp
+  QANSocketClient/src/log_gate.cpp
   QANSocketClient/src/log_redaction.cpp
   QANSocketClient/src/PeerCheck.cpp
   QANSocketClient/src/QANSessionSocket.cpp
@@ -32,6 +33,7 @@ if(QAN_BUILD_TESTS)
 
   qan_add_test(piplet_transport_tests LABELS lowlevel ipc
     SOURCES
+      ${_transport_tests}/log_gate_test.cpp
       ${_transport_tests}/log_redaction_test.cpp
       ${_transport_tests}/QANSessionSocket_test.cpp
       ${_transport_tests}/QANSocketClient_test.cpp

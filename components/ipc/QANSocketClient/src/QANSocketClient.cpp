@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -164,26 +165,28 @@ bool QANSocketClient::readPayload(uint32_t length, std::string* payload) {
             recordError(kIPCErrorPayloadTimeout, "读取消息超时(5s)");
             break;
         }
-        pollfd p{fd, POLLIN, 0};
-        int ready = poll(&p, 1, kPayloadPollMs);
-        if (ready < 0 && errno != EINTR) {
-            int err = errno;
-            PIPLET_LOG(kLogError, kTag, "poll error: %s", std::strerror(err));
-            recordError(err, std::string("poll error: ") + std::strerror(err));
-            break;
-        }
-        if (ready <= 0) continue;
+        // The payload usually follows its header at once: read first, wait only when empty.
         ssize_t n = ::recv(fd, payload->data() + got, length - got, MSG_DONTWAIT);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
-        } else if (n == 0) {
+            continue;
+        }
+        if (n == 0) {
             PIPLET_LOG(kLogError, kTag, "读取消息内容时连接关闭");
             recordError(0, "读取消息内容时连接关闭");
             break;
-        } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+        }
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
             int err = errno;
             PIPLET_LOG(kLogError, kTag, "读取消息内容失败: %s", std::strerror(err));
             recordError(err, std::string("读取消息内容失败: ") + std::strerror(err));
+            break;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kPayloadPollMs) < 0 && errno != EINTR) {
+            int err = errno;
+            PIPLET_LOG(kLogError, kTag, "poll error: %s", std::strerror(err));
+            recordError(err, std::string("poll error: ") + std::strerror(err));
             break;
         }
     }
@@ -329,27 +332,75 @@ void QANSocketClient::sendThreadFunc() {
         std::size_t left = 0;
         {
             std::unique_lock lock(queueMutex_);
-            queueCondition_.wait(lock, [this] { return !queue_.empty() || !sending_; });
+            // A frame written by a caller is finished before the next one starts.
+            queueCondition_.wait(lock,
+                                 [this] { return !writerBusy_ && (!queue_.empty() || !sending_); });
             if (queue_.empty()) return;  // sending was cleared
             payload = std::move(queue_.front());
             queue_.pop_front();
             left = queue_.size();
+            writerBusy_ = true;
         }
         PIPLET_LOG(kLogInfo, kTag, "从发送队列取出一条消息，剩余消息数: %zu", left);
         const int fd = fd_;
-        if (fd < 0) continue;
-        // Header and payload go out together or the connection is given up: a half-written
-        // frame would desynchronise every later frame on the stream.
-        if (!piplet::writeAll(fd, piplet::encodeFrame(payload), kWriteTimeoutMs)) {
-            int err = errno;
-            PIPLET_LOG(kLogError, kTag, "写入消息内容失败: %s", std::strerror(err));
-            PIPLET_LOG(kLogError, kTag, "发送错误: %s - %s", "Failed to write message content",
-                       std::strerror(err));
-            ::shutdown(fd, SHUT_RDWR);
-            continue;
+        const bool written = fd >= 0 && writeFrame(fd, piplet::encodeFrame(payload), 0);
+        {
+            std::lock_guard lock(queueMutex_);
+            writerBusy_ = false;
         }
-        PIPLET_LOG(kLogInfo, kTag, "成功发送消息，长度: %zu 字节", payload.size());
+        if (written) PIPLET_LOG(kLogInfo, kTag, "成功发送消息，长度: %zu 字节", payload.size());
     }
+}
+
+bool QANSocketClient::writeFrame(int fd, const std::string& frame, std::size_t done) {
+    // Header and payload go out together or the connection is given up: a half-written
+    // frame would desynchronise every later frame on the stream.
+    const std::string_view rest = std::string_view(frame).substr(done);
+    if (piplet::writeAll(fd, rest, kWriteTimeoutMs)) return true;
+    int err = errno;
+    PIPLET_LOG(kLogError, kTag, "写入消息内容失败: %s", std::strerror(err));
+    PIPLET_LOG(kLogError, kTag, "发送错误: %s - %s", "Failed to write message content",
+               std::strerror(err));
+    ::shutdown(fd, SHUT_RDWR);
+    return false;
+}
+
+bool QANSocketClient::writeFromCaller(const std::string& payload) {
+    const std::string frame = piplet::encodeFrame(payload);
+    const int fd = fd_;
+    ssize_t sent = -1;
+    int err = EBADF;
+    if (fd >= 0) {
+        do {
+            sent = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (sent < 0 && errno == EINTR);
+        err = sent < 0 ? errno : 0;
+    }
+    bool ok = true;
+    bool handedOver = false;
+    if (sent > 0) {
+        ok = static_cast<std::size_t>(sent) == frame.size() ||
+             writeFrame(fd, frame, static_cast<std::size_t>(sent));
+    } else if (fd < 0 || err == EAGAIN || err == EWOULDBLOCK) {
+        // Nothing went out: the send thread waits for room, the caller does not.
+        handedOver = true;
+    } else {
+        errno = err;
+        ok = writeFrame(fd, frame, 0);
+    }
+    {
+        std::lock_guard lock(queueMutex_);
+        // Frames queued meanwhile were sent after this one was begun, so they follow it.
+        if (handedOver) queue_.push_front(payload);
+        writerBusy_ = false;
+    }
+    queueCondition_.notify_all();
+    if (handedOver) {
+        PIPLET_LOG(kLogInfo, kTag, "消息已加入发送队列，当前队列长度: %zu", std::size_t{1});
+        return connected_;
+    }
+    if (ok) PIPLET_LOG(kLogInfo, kTag, "成功发送消息，长度: %zu 字节", payload.size());
+    return ok;
 }
 
 bool QANSocketClient::sendMessage(const std::string& payload) {
@@ -358,9 +409,15 @@ bool QANSocketClient::sendMessage(const std::string& payload) {
     std::size_t size = 0;
     {
         std::lock_guard lock(queueMutex_);
-        queue_.push_back(payload);
-        size = queue_.size();
+        // With nothing ahead of it the frame is written here, saving a hand-off per message.
+        if (connected_ && sending_ && queue_.empty() && !writerBusy_) {
+            writerBusy_ = true;
+        } else {
+            queue_.push_back(payload);
+            size = queue_.size();
+        }
     }
+    if (size == 0) return writeFromCaller(payload);
     PIPLET_LOG(kLogInfo, kTag, "消息已加入发送队列，当前队列长度: %zu", size);
     if (connected_) {
         queueCondition_.notify_one();

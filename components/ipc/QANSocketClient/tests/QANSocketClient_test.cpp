@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -78,6 +79,37 @@ TEST_F(ClientTest, EchoesPayloadsInOrderIncludingLargeOnes) {
     for (const auto& p : sent) EXPECT_TRUE(client.sendMessage(p));
     ASSERT_TRUE(payloads.waitFor([&](auto& seen) { return seen.size() >= sent.size(); }));
     EXPECT_EQ(sent, payloads.seen());
+}
+
+TEST_F(ClientTest, FramesFromManySendersArriveWholeAndInEachSendersOrder) {
+    TestServerProcess server(path, {"--mode", "echo"});
+    ASSERT_TRUE(server.started()) << server.error();
+    ASSERT_TRUE(client.connectToServer(nullptr));
+    // Large frames fill the socket so that some senders find it full or write only part.
+    const std::size_t sizes[] = {16, 300 << 10, 1, 64 << 10};
+    constexpr int kSenders = 4;
+    constexpr int kPerSender = 24;
+    auto payloadOf = [&](int sender, int seq) {
+        std::string p = std::to_string(sender) + ":" + std::to_string(seq) + ":";
+        return p + std::string(sizes[(sender + seq) % std::size(sizes)], 'a' + sender);
+    };
+    {
+        std::vector<std::jthread> senders;
+        for (int s = 0; s < kSenders; ++s) {
+            senders.emplace_back([&, s] {
+                for (int i = 0; i < kPerSender; ++i) client.sendMessage(payloadOf(s, i));
+            });
+        }
+    }
+    ASSERT_TRUE(payloads.waitFor(
+        [&](auto& seen) { return seen.size() >= std::size_t{kSenders * kPerSender}; }));
+    std::vector<int> next(kSenders, 0);
+    for (const std::string& p : payloads.seen()) {
+        const int sender = p[0] - '0';
+        ASSERT_TRUE(sender >= 0 && sender < kSenders) << p.substr(0, 16);
+        EXPECT_EQ(payloadOf(sender, next[sender]), p) << p.substr(0, 16);
+        ++next[sender];
+    }
 }
 
 TEST_F(ClientTest, AnErrorRaisedByTheCallbackIsLoggedAndReceivingGoesOn) {

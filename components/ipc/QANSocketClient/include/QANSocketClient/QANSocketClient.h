@@ -8,7 +8,7 @@
 //                                const std::string& message) { ... });
 //   IPCError error;
 //   if (!client.connectToServer(&error)) report(error.code, error.message);
-//   client.sendMessage(json);                       // queued; written by the send thread
+//   client.sendMessage(json);                       // written now, or queued behind others
 //   client.disconnect();                            // final
 //
 // Plain mode runs a receive, a send and, after a loss, a reconnect thread. It talks only to a
@@ -58,7 +58,8 @@ class QANSocketClient {
 
     // error may be null.
     bool connectToServer(IPCError* error);
-    // False when not connected; the payload stays queued for the next connection (plain mode).
+    // False when not connected (the payload stays queued for the next connection, plain mode)
+    // or when writing it failed, which ends the connection.
     bool sendMessage(const std::string& payload);
     void setMessageCallback(MessageCallback callback);
     void setMonitorCallback(MonitorCallback callback);
@@ -75,6 +76,9 @@ class QANSocketClient {
     void receiveThreadFunc();
     void reconnectThreadFunc();
     void sendThreadFunc();
+    // Writes the rest of `frame` from byte `done`; a failure ends the connection.
+    bool writeFrame(int fd, const std::string& frame, std::size_t done);
+    bool writeFromCaller(const std::string& payload);
     bool readPayload(uint32_t length, std::string* payload);
     void recordError(int code, const std::string& message);
     IPCError takeLastError();
@@ -110,6 +114,7 @@ class QANSocketClient {
     std::condition_variable queueCondition_;
     std::deque<std::string> queue_;
     std::atomic<bool> sending_{false};
+    bool writerBusy_ = false;  // a frame is being written; guarded by queueMutex_
 
     std::mutex callbackMutex_;
     MessageCallback messageCallback_;
