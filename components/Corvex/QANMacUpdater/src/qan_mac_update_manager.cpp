@@ -13,6 +13,7 @@ struct TargetFields {
     const std::optional<std::string>* bundlePath;
     const std::optional<std::string>* appVersion;
     const std::shared_ptr<QANExternalUpgradeDelegate>* delegate;
+    const std::vector<std::string>* relaunchArgv;
 };
 
 std::shared_ptr<QANUpdaterParam> paramFor(const QANMacUpdateConfig& c, const TargetFields& t) {
@@ -30,6 +31,8 @@ std::shared_ptr<QANUpdaterParam> paramFor(const QANMacUpdateConfig& c, const Tar
     param->updateCheckInterval = c.updateCheckInterval;
     param->automaticallyDownloadsUpdates = c.automaticallyDownloadsUpdates;
     param->updatePublicKey = c.updatePublicKey;
+    param->runningBundlePath = c.marketRunningBundlePath;
+    param->relaunchArgv = *t.relaunchArgv;
     return param;
 }
 
@@ -54,19 +57,20 @@ QANMacUpdateManager::QANMacUpdateManager()
 std::shared_ptr<QANUpdaterParam> QANMacUpdateManager::createMarketUpdateParams(
     const QANMacUpdateConfig& c) {
     return paramFor(c, {&c.marketAppId, &c.marketAppKey, &c.marketBundleId, nullptr,
-                        &c.marketAppVersion, &c.marketDelegate});
+                        &c.marketAppVersion, &c.marketDelegate, &c.marketRelaunchArgv});
 }
 
 std::shared_ptr<QANUpdaterParam> QANMacUpdateManager::createEngineUpdateParam(
     const QANMacUpdateConfig& c) {
     return paramFor(c, {&c.engineAppId, &c.engineAppKey, &c.engineBundleId, &c.engineBundlePath,
-                        &c.engineAppVersion, &c.engineDelegate});
+                        &c.engineAppVersion, &c.engineDelegate, &c.engineRelaunchArgv});
 }
 
 std::shared_ptr<QANUpdaterParam> QANMacUpdateManager::createExeEngineUpdateParam(
     const QANMacUpdateConfig& c) {
-    return paramFor(c, {&c.exeEngineAppId, &c.exeEngineAppKey, &c.exeEngineBundleId,
-                        &c.exeEngineBundlePath, &c.exeEngineAppVersion, &c.exeEngineDelegate});
+    return paramFor(
+        c, {&c.exeEngineAppId, &c.exeEngineAppKey, &c.exeEngineBundleId, &c.exeEngineBundlePath,
+            &c.exeEngineAppVersion, &c.exeEngineDelegate, &c.exeEngineRelaunchArgv});
 }
 
 void QANMacUpdateManager::setUpWithConfig(const QANMacUpdateConfig& config) {

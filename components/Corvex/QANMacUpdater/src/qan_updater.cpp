@@ -75,6 +75,8 @@ void QANUpdater::setUpWithConfig(std::shared_ptr<QANUpdaterParam> param) {
         isStartFinished_ = false;
     }
 
+    updater_->setInstallSettings({param->runningBundlePath.value_or(""), param->relaunchArgv});
+
     QANError error;
     const bool started = updater_->startWithConfiguration(
         config, std::make_shared<QANLUpgradeLogCallback>(), delegate_, &error);

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <ctime>
 
 #include "qan/dispatch/main_loop.h"
@@ -105,6 +106,12 @@ void LoderoUpgrader::finishStartOnManagerQueue() {
     if (!model || !model->apkBasicInfo || model->apkBasicInfo->plistUrl.empty()) {
         log(Level::Error, "no feed address in the cached update configuration");
     }
+    std::shared_ptr<const LoderoUpgradeConfiguration> config;
+    {
+        std::lock_guard lock(mutex_);
+        config = configuration_;
+    }
+    if (config) scheduleTimers(*config);
     std::weak_ptr<LoderoUpgrader> weak = weak_from_this();
     qan::dispatch::mainQueue().async([weak] {
         auto self = weak.lock();
@@ -117,6 +124,37 @@ void LoderoUpgrader::finishStartOnManagerQueue() {
         }
         if (delegate) delegate->didFinishStartWithError(*self, std::nullopt);
     });
+}
+
+void LoderoUpgrader::scheduleTimers(const LoderoUpgradeConfiguration& config) {
+    using Seconds = std::chrono::duration<double>;
+    constexpr uint64_t kDefaultCheckInterval = 86400;
+    std::weak_ptr<LoderoUpgrader> weak = weak_from_this();
+    std::vector<std::unique_ptr<qan::dispatch::Timer>> timers;
+    auto every = [&](Seconds interval, qan::dispatch::Task task) {
+        const auto period = std::chrono::duration_cast<qan::dispatch::Duration>(interval);
+        auto timer =
+            std::make_unique<qan::dispatch::Timer>(managerQueue(), period, period, std::move(task));
+        timer->start();
+        timers.push_back(std::move(timer));
+    };
+    auto pull = [weak] {
+        if (auto self = weak.lock()) self->updateConfigWithCompletion(nullptr);
+    };
+    if (config.configUpdateMode & LoderoUpgradeConfiguration::kPullAtStart) pull();
+    if ((config.configUpdateMode & LoderoUpgradeConfiguration::kPullPeriodically) &&
+        config.configUpdateInterval > 0) {
+        every(Seconds(config.configUpdateInterval), pull);
+    }
+    if (config.automaticallyChecksForUpdates) {
+        const uint64_t seconds =
+            config.updateCheckInterval ? config.updateCheckInterval : kDefaultCheckInterval;
+        every(Seconds(static_cast<double>(seconds)), [weak] {
+            if (auto self = weak.lock()) self->runUpdateCycle(1);
+        });
+    }
+    std::lock_guard lock(mutex_);
+    timers_ = std::move(timers);
 }
 
 bool LoderoUpgrader::requireStarted(const char* func, int line, const std::string& what) const {

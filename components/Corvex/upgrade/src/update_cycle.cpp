@@ -77,6 +77,19 @@ void LoderoUpgrader::runUpdateCycle(SUUpdateCheck kind) {
         return finishCycle(kind, std::nullopt);
     }
     std::weak_ptr<LoderoUpgrader> weak = weak_from_this();
+    if (kind == 1 && config->automaticallyDownloadsUpdates) {
+        // Downloaded ahead of the driver's choice, which then only decides about installing.
+        auto archive = downloadVerified(*found, kind);
+        if (!archive) return;
+        config->userDriver->showUpdateFound(
+            *found, 1, [weak, item = *found, kind, archive](SUUserUpdateChoice c) {
+                auto self = weak.lock();
+                if (!self) return;
+                if (c != 1) return self->finishCycle(kind, std::nullopt);
+                self->install(item, kind, *archive);
+            });
+        return;
+    }
     config->userDriver->showUpdateFound(*found, 0,
                                         [weak, item = *found, kind](SUUserUpdateChoice c) {
                                             if (auto self = weak.lock())
@@ -87,36 +100,53 @@ void LoderoUpgrader::runUpdateCycle(SUUpdateCheck kind) {
 void LoderoUpgrader::downloadAndInstall(const SUAppcastItem& item, SUUpdateCheck kind,
                                         SUUserUpdateChoice choice) {
     if (choice != 1) return finishCycle(kind, std::nullopt);
+    if (const auto archive = downloadVerified(item, kind)) install(item, kind, *archive);
+}
+
+std::shared_ptr<const std::string> LoderoUpgrader::downloadVerified(const SUAppcastItem& item,
+                                                                    SUUpdateCheck kind) {
     std::shared_ptr<const LoderoUpgradeConfiguration> config;
-    LUUpdateInstaller installer;
     {
         std::lock_guard lock(mutex_);
         config = configuration_;
-        installer = installer_;
     }
     auto delegate = delegate_.lock();
     SUDownloadRequest request{item.fileURL, {}};
     if (delegate) delegate->willDownloadUpdate(*this, item, request);
-    const std::string archive = downloadPath();
+    auto archive = std::shared_ptr<const std::string>(new std::string(downloadPath()),
+                                                      [](const std::string* path) {
+                                                          std::error_code ec;
+                                                          fs::remove(*path, ec);
+                                                          delete path;
+                                                      });
     QANError error;
-    if (!SUFeedClient::download(request, archive, &error)) {
+    if (!SUFeedClient::download(request, *archive, &error)) {
         if (delegate) delegate->failedToDownloadUpdate(*this, item, error);
-        return finishCycle(kind, error);
+        finishCycle(kind, error);
+        return nullptr;
     }
-    struct RemoveOnExit {
-        std::string path;
-        ~RemoveOnExit() {
-            std::error_code ec;
-            fs::remove(path, ec);
-        }
-    } cleanup{archive};
-    if (!SUUpdateSignature::verifyFile(archive, item.edSignature, config->edPublicKey, &error)) {
-        return abortCycle(kind, error);
+    if (!SUUpdateSignature::verifyFile(*archive, item.edSignature, config->edPublicKey, &error)) {
+        abortCycle(kind, error);
+        return nullptr;
     }
     if (delegate) delegate->didDownloadUpdate(*this, item);
-    if (!installer) return abortCycle(kind, {kErrorDomain, 6303, "no update installer configured"});
+    return archive;
+}
+
+void LoderoUpgrader::install(const SUAppcastItem& item, SUUpdateCheck kind,
+                             const std::string& archive) {
+    LUUpdateInstaller installer;
+    {
+        std::lock_guard lock(mutex_);
+        installer = installer_;
+    }
+    auto delegate = delegate_.lock();
     if (delegate) delegate->willInstallUpdate(*this, item);
-    if (!installer(archive, item, &error)) return abortCycle(kind, error);
+    QANError error;
+    const bool installed =
+        installer ? installer(archive, item, &error) : installBundle(archive, item, &error);
+    if (!installed) return abortCycle(kind, error);
     log(Level::Info, "installed update " + item.versionString);
+    relaunchAfter(item);
     finishCycle(kind, std::nullopt);
 }

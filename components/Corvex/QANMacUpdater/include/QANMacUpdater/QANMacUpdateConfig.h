@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "QANMacUpdater/QANExternalUpgradeDelegate.h"
 
@@ -30,4 +31,8 @@ struct QANMacUpdateConfig {
     bool automaticallyDownloadsUpdates = false;
     // Ed25519 public key (base64) the updates of every target must be signed with.
     std::optional<std::string> updatePublicKey;
+    // The store program's own bundle, which its updates replace (its target has no bundle path).
+    std::optional<std::string> marketRunningBundlePath;
+    // Program and arguments started after an update of each target; empty: no relaunch.
+    std::vector<std::string> marketRelaunchArgv, engineRelaunchArgv, exeEngineRelaunchArgv;
 };

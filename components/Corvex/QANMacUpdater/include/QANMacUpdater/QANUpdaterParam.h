@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "QANMacUpdater/QANExternalUpgradeDelegate.h"
 
@@ -22,7 +23,9 @@ struct QANUpdaterParam {
     std::optional<std::map<std::string, std::string>> profiles;
     uint64_t updateCheckInterval = 18000;
     bool automaticallyDownloadsUpdates = false;
-    std::optional<std::string> updatePublicKey;  // Ed25519, base64
+    std::optional<std::string> updatePublicKey;    // Ed25519, base64
+    std::optional<std::string> runningBundlePath;  // installed into when bundlePath is none
+    std::vector<std::string> relaunchArgv;         // empty: no relaunch after an install
 
     // "QANUpdaterParam:{...}" with the device id and application id; never the key.
     std::string description() const;

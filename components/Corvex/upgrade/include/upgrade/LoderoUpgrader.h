@@ -9,7 +9,10 @@
 //
 // The end of a start is reported on the main thread through the delegate's
 // didFinishStartWithError. Without a configuration source, configuration pulls fail with a
-// clear error; without a software-update framework, checks are logged and not performed.
+// clear error. From then on the configuration's update mode decides the scheduled pulls, and
+// automaticallyChecksForUpdates a background check every updateCheckInterval. A verified
+// update replaces the configured bundle (or the running program's) and the program named in
+// the install settings is started again.
 
 #include <functional>
 #include <map>
@@ -17,9 +20,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "qan/dispatch/timer.h"
 #include "qan/error/qan_error.h"
 #include "upgrade/LULogCallback.h"
 #include "upgrade/LUUpgradeModel.h"
@@ -34,6 +39,14 @@ struct LUConfigSource {
     std::function<void(const std::string& key,
                        std::function<void(std::optional<std::string>, const QANError&)>)>
         pull;
+};
+
+// Where updates are installed and how the updated program is started again.
+struct LUInstallSettings {
+    // The bundle updated when the configuration names none (the running program's bundle).
+    std::string runningBundlePath;
+    // Program and arguments started after an install; empty: no relaunch.
+    std::vector<std::string> relaunchArgv;
 };
 
 // Installs a downloaded archive whose signature has been verified.
@@ -70,8 +83,9 @@ class LoderoUpgrader : public std::enable_shared_from_this<LoderoUpgrader> {
     nlohmann::json getVersionInfo() const;
 
     void setConfigSource(LUConfigSource source);
-    // Without an installer, verified updates are reported and not installed.
+    // Replaces the bundle installer, which unpacks the archive over the configured bundle.
     void setInstaller(LUUpdateInstaller installer);
+    void setInstallSettings(LUInstallSettings settings);
     bool isStarted() const;
     std::string guid() const;
     std::string sentu() const;
@@ -89,6 +103,14 @@ class LoderoUpgrader : public std::enable_shared_from_this<LoderoUpgrader> {
     void runUpdateCycle(SUUpdateCheck kind);
     void downloadAndInstall(const SUAppcastItem& item, SUUpdateCheck kind,
                             SUUserUpdateChoice choice);
+    // Background checks and configuration pulls that the configuration asks for.
+    void scheduleTimers(const LoderoUpgradeConfiguration& config);
+    // Downloads and verifies; the archive is removed when the returned holder goes.
+    std::shared_ptr<const std::string> downloadVerified(const SUAppcastItem& item,
+                                                        SUUpdateCheck kind);
+    void install(const SUAppcastItem& item, SUUpdateCheck kind, const std::string& archive);
+    bool installBundle(const std::string& archive, const SUAppcastItem& item, QANError* error);
+    void relaunchAfter(const SUAppcastItem& item);
     void finishCycle(SUUpdateCheck kind, const std::optional<QANError>& error);
     void abortCycle(SUUpdateCheck kind, const QANError& error);
     bool requireStarted(const char* func, int line, const std::string& what) const;
@@ -100,6 +122,8 @@ class LoderoUpgrader : public std::enable_shared_from_this<LoderoUpgrader> {
     std::weak_ptr<LoderoExternalUpgraderDelegate> delegate_;
     LUConfigSource source_;
     LUUpdateInstaller installer_;
+    LUInstallSettings installSettings_;
+    std::vector<std::unique_ptr<qan::dispatch::Timer>> timers_;
     bool started_ = false;
     bool managerStarted_ = false;
     std::string guid_;
