@@ -36,6 +36,19 @@ void storeHandler(std::atomic<Handler>& slot, Handler handler) {
     slot.store(handler);
 }
 
+template <typename Map>
+std::vector<std::string> keysOf(const Map* map) {
+    std::vector<std::string> keys;
+    if (map == nullptr) {
+        return keys;
+    }
+    keys.reserve(map->size());
+    for (const auto& entry : *map) {
+        keys.push_back(entry.first);
+    }
+    return keys;
+}
+
 }  // namespace
 
 size_t leadingVarintSize(const void* ptr, size_t length) {
@@ -97,19 +110,17 @@ size_t Tessel::dictionarySize() const {
     return m_dic ? m_dic->size() : 0;
 }
 
-std::vector<std::string> Tessel::allKeysInDictionary() const {
-    std::vector<std::string> keys;
-    keys.reserve(dictionarySize());
-    if (m_crypter) {
-        for (const auto& entry : *m_dicCrypt) {
-            keys.push_back(entry.first);
-        }
-    } else {
-        for (const auto& entry : *m_dic) {
-            keys.push_back(entry.first);
-        }
+void Tessel::clearDictionary() {
+    if (m_dic) {
+        m_dic->clear();
     }
-    return keys;
+    if (m_dicCrypt) {
+        m_dicCrypt->clear();
+    }
+}
+
+std::vector<std::string> Tessel::allKeysInDictionary() const {
+    return m_crypter ? keysOf(m_dicCrypt.get()) : keysOf(m_dic.get());
 }
 
 bool Tessel::writableOrWarn() const {
@@ -138,6 +149,17 @@ void Tessel::checkContentChanged() {
     checkLoadData();
 }
 
+void Tessel::resetCrypterIV() {
+    if (!m_crypter) {
+        return;
+    }
+    if (m_metaInfo.m_version >= TesselVersionRandomIV) {
+        m_crypter->resetIV(m_metaInfo.m_vector, sizeof(m_metaInfo.m_vector));
+    } else {
+        m_crypter->resetIV();
+    }
+}
+
 void Tessel::clearMemoryCache(bool keepSpace) {
     ThreadGuard lock(m_lock.get());
     if (m_needLoadFromFile) {
@@ -146,19 +168,8 @@ void Tessel::clearMemoryCache(bool keepSpace) {
     TesselInfo("clearMemoryCache [%s]", m_mmapID.c_str());
     m_needLoadFromFile = true;
     m_hasFullWriteback = false;
-    if (m_dic) {
-        m_dic->clear();
-    }
-    if (m_dicCrypt) {
-        m_dicCrypt->clear();
-    }
-    if (m_crypter) {
-        if (m_metaInfo.m_version >= TesselVersionRandomIV) {
-            m_crypter->resetIV(m_metaInfo.m_vector, sizeof(m_metaInfo.m_vector));
-        } else {
-            m_crypter->resetIV();
-        }
-    }
+    clearDictionary();
+    resetCrypterIV();
     m_output.reset();
     if (!keepSpace) {
         m_file->clearMemoryCache();

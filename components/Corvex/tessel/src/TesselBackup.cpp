@@ -34,15 +34,6 @@ bool endsWithCRCSuffix(const std::string& path) {
            path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-Tessel* findByKey(const std::string& key) {
-    auto* registry = instanceRegistry();
-    if (registry == nullptr) {
-        return nullptr;
-    }
-    auto found = registry->find(key);
-    return found == registry->end() ? nullptr : found->second;
-}
-
 }  // namespace
 
 Tessel* NameSpace::findOpenInstanceByPath(const std::string& dataPath) {
@@ -159,7 +150,7 @@ size_t NameSpace::copyDirectory(const std::string& srcDir, const std::string& ds
         const std::string dstPath = dstDir + "/" + name;
         const std::string& instanceDir = restore ? dstDir : srcDir;
         const std::string key = mmapedKVKey(name, instanceDir);
-        Tessel* kv = matchByKey ? findByKey(key)
+        Tessel* kv = matchByKey ? findOpenInstance(key)
                                 : findOpenInstanceByPath(absolutePath(restore ? dstPath : srcPath));
         const bool ok = restore ? restoreOneFile(kv, key, srcPath, dstPath)
                                 : backupOneFile(kv, key, srcPath, dstPath);
@@ -194,12 +185,12 @@ bool NameSpace::copyOneStore(const std::string& mmapID, const std::string* store
     }
     mkPath(restore ? root : otherDir);
     const std::string otherPath = mappedKVPathWithID(mmapID, otherDir);
-    const std::string rootArg = storeRoot ? *storeRoot : std::string();
+    const std::string rootArg = argOrEmpty(storeRoot);
     const std::string key = mmapedKVKey(mmapID, rootArg);
     const std::string storePath = mappedKVPathWithID(mmapID, rootArg);
 
     std::lock_guard<ThreadLock> guard(*registryLock());
-    Tessel* kv = findByKey(key);
+    Tessel* kv = findOpenInstance(key);
     return restore ? restoreOneFile(kv, key, otherPath, storePath)
                    : backupOneFile(kv, key, storePath, otherPath);
 }

@@ -115,12 +115,7 @@ bool Tessel::writeBackFromList(ValueList& list) {
     const size_t prefix = leadingVarintSize(encoded.getPtr(), encoded.length());
     const size_t totalSize = encoded.length() - prefix + kDefaultSizeHolderWidth;
     list.clear();
-    if (m_dic) {
-        m_dic->clear();
-    }
-    if (m_dicCrypt) {
-        m_dicCrypt->clear();
-    }
+    clearDictionary();
     TesselBuffer data(encoded.getPtr(), encoded.length(), TesselBufferNoCopy);
     const size_t fileSize = m_file->getFileSize();
     bool ok;

@@ -1,8 +1,8 @@
 #define TESSEL_LOG_SOURCE "Tessel"
 
-#include <zlib.h>
-
 #include <mutex>
+
+#include <zlib.h>
 
 #include "TesselCore.h"
 #include "TesselLibrary.h"
@@ -17,8 +17,6 @@
 
 namespace tessel {
 namespace {
-
-std::string argOrEmpty(const std::string* text) { return text ? *text : std::string(); }
 
 // The two paths of a store; a path whose file is missing comes back empty.
 void getStorage(const std::string& mmapID, const std::string& rootPath, std::string& path,
@@ -105,11 +103,8 @@ bool Tessel::removeStorage(const std::string& mmapID, const std::string* rootPat
         }
         FileLock fileLock(metaFile.getFd());
         fileLock.lock(ExclusiveLockType);
-        if (auto* registry = instanceRegistry()) {
-            const auto found = registry->find(mmapedKVKey(mmapID, argOrEmpty(rootPath)));
-            if (found != registry->end()) {
-                found->second->close();
-            }
+        if (Tessel* kv = findOpenInstance(mmapedKVKey(mmapID, argOrEmpty(rootPath)))) {
+            kv->close();
         }
         if (!path.empty()) {
             deleteFile(path);

@@ -14,23 +14,6 @@
 #include "tessel/ThreadLock.h"
 
 namespace tessel {
-namespace {
-
-template <typename Map>
-std::vector<std::string> keysOf(const Map* map) {
-    std::vector<std::string> keys;
-    if (map == nullptr) {
-        return keys;
-    }
-    keys.reserve(map->size());
-    for (const auto& entry : *map) {
-        keys.push_back(entry.first);
-    }
-    return keys;
-}
-
-}  // namespace
-
 bool Tessel::containsKey(std::string_view key) {
     if (key.empty()) {
         return false;
@@ -50,10 +33,7 @@ size_t Tessel::count(bool filterExpire) {
         ScopedLock<InterProcessLock> exclusive(m_exclusiveProcessLock.get());
         fullWriteback(nullptr, true);
     }
-    if (m_crypter) {
-        return m_dicCrypt ? m_dicCrypt->size() : 0;
-    }
-    return m_dic ? m_dic->size() : 0;
+    return dictionarySize();
 }
 
 std::vector<std::string> Tessel::allKeys(bool filterExpire) {
@@ -63,7 +43,7 @@ std::vector<std::string> Tessel::allKeys(bool filterExpire) {
         ScopedLock<InterProcessLock> exclusive(m_exclusiveProcessLock.get());
         fullWriteback(nullptr, true);
     }
-    return m_crypter ? keysOf(m_dicCrypt.get()) : keysOf(m_dic.get());
+    return allKeysInDictionary();
 }
 
 size_t Tessel::totalSize() {
@@ -85,7 +65,7 @@ void Tessel::enumerateKeys(const std::function<void(const std::string& key, bool
     ScopedLock<ThreadLock> guard(m_lock.get());
     checkLoadData();
     TesselInfo("enumerate [%s] begin", m_mmapID.c_str());
-    for (const auto& key : m_crypter ? keysOf(m_dicCrypt.get()) : keysOf(m_dic.get())) {
+    for (const auto& key : allKeysInDictionary()) {
         bool stop = false;
         block(key, stop);
         if (stop) {
@@ -147,7 +127,7 @@ size_t Tessel::importFrom(Tessel* src) {
     const uint32_t duration = m_expiredInSeconds;
     size_t count = 0;
     // Keys are listed first: reading an expired key removes it from the source's dictionary.
-    const auto keys = src->m_crypter ? keysOf(src->m_dicCrypt.get()) : keysOf(src->m_dic.get());
+    const auto keys = src->allKeysInDictionary();
     for (const auto& key : keys) {
         const TesselBuffer value = src->getDataForKey(key);
         if (value.length() == 0) {

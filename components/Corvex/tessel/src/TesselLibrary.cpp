@@ -2,10 +2,9 @@
 
 #include "TesselLibrary.h"
 
-#include <sys/utsname.h>
-
 #include <atomic>
 #include <mutex>
+#include <sys/utsname.h>
 
 #include "tessel/FileUtil.h"
 #include "tessel/MemoryFile.h"
@@ -65,8 +64,6 @@ MachineInfo machineInfo() {
     return info;
 }
 
-std::string argOrEmpty(const std::string* text) { return text ? *text : std::string(); }
-
 }  // namespace
 
 void setUpLibraryOnce() {
@@ -82,6 +79,14 @@ void setUpLibraryOnce() {
 ThreadLock* registryLock() { return g_registryLock; }
 
 TesselRegistryMap* instanceRegistry() { return g_registry; }
+
+Tessel* findOpenInstance(const std::string& key) {
+    if (g_registry == nullptr) {
+        return nullptr;
+    }
+    auto found = g_registry->find(key);
+    return found == g_registry->end() ? nullptr : found->second;
+}
 
 const std::string& realRootDir() { return g_realRootDir; }
 
@@ -139,8 +144,8 @@ Tessel* Tessel::tesselWithID(const std::string& mmapID, TesselMode mode,
         return nullptr;
     }
     const std::string key = mmapedKVKey(mmapID, root);
-    if (auto found = g_registry->find(key); found != g_registry->end()) {
-        return found->second;
+    if (Tessel* existing = findOpenInstance(key)) {
+        return existing;
     }
     if (!root.empty() && (mode & TesselReadOnly) == 0) {
         const std::string special = absolutePath(root) + "/" + kSpecialCharacterDirectoryName;

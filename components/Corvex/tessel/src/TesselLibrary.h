@@ -21,6 +21,12 @@ ThreadLock* registryLock();
 // nullptr before the one-time set-up and after onExit. Guarded by registryLock().
 TesselRegistryMap* instanceRegistry();
 
+// The open instance registered under `key`, or nullptr. Guarded by registryLock().
+Tessel* findOpenInstance(const std::string& key);
+
+// An optional string argument, empty when absent.
+inline std::string argOrEmpty(const std::string* text) { return text ? *text : std::string(); }
+
 // The default root of every store: absolute, without a trailing "/"; empty before
 // initializeTessel.
 const std::string& realRootDir();

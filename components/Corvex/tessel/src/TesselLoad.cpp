@@ -47,13 +47,7 @@ void Tessel::loadFromFile() {
         isReadOnly() ? m_sharedProcessLock.get() : m_exclusiveProcessLock.get();
     ProcessGuard guard(loadLock);
     loadMetaInfoAndCheck();
-    if (m_crypter) {
-        if (m_metaInfo.m_version >= TesselVersionRandomIV) {
-            m_crypter->resetIV(m_metaInfo.m_vector, sizeof(m_metaInfo.m_vector));
-        } else {
-            m_crypter->resetIV();
-        }
-    }
+    resetCrypterIV();
     // The mapping is made when the instance is opened; another process may have grown the file
     // since, and a load through the shorter mapping would take the region as cut off.
     if (m_file->isFileValid() && m_file->getActualFileSize() != m_file->getFileSize()) {
@@ -79,12 +73,7 @@ void Tessel::loadFromFile() {
     if (loadFromFile && m_actualSize > 0) {
         TesselInfo("loading [%s] with crc %u sequence %u version %u", m_mmapID.c_str(),
                    m_metaInfo.m_crcDigest, m_metaInfo.m_sequence, m_metaInfo.m_version);
-        if (m_dic) {
-            m_dic->clear();
-        }
-        if (m_dicCrypt) {
-            m_dicCrypt->clear();
-        }
+        clearDictionary();
         decodeRegion(0, needFullWriteback);
         m_output = std::make_unique<CodedOutputData>(regionPtr(), fileSize - kRegionOffset);
         m_output->seek(m_actualSize);

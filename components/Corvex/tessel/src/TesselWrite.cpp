@@ -318,13 +318,7 @@ Tessel::AppendResult Tessel::doOverrideDataWithKey(const TesselBuffer& data,
         return doAppendDataWithKey(data, keyData, isKeyEncoded, keyLength, isDataHolder);
     }
     AppendResult result;
-    if (m_crypter) {
-        if (m_metaInfo.m_version >= TesselVersionRandomIV) {
-            m_crypter->resetIV(m_metaInfo.m_vector, sizeof(m_metaInfo.m_vector));
-        } else {
-            m_crypter->resetIV();
-        }
-    }
+    resetCrypterIV();
     m_output->reset();
     m_output->writeRawVarint32(
         static_cast<int32_t>(AESCrypt::randomItemSizeHolder(kDefaultSizeHolderWidth)));

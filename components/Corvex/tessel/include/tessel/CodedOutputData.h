@@ -19,7 +19,6 @@ class CodedOutputData {
     CodedOutputData(void* ptr, size_t size);
 
     size_t spaceLeft() const { return m_size > m_position ? m_size - m_position : 0; }
-    uint8_t* curWritePointer() const { return m_ptr + m_position; }
     // Advances even when that passes the end (then throws "OutOfSpace"); later writes fail.
     void seek(size_t addedSize);
     void reset() { m_position = 0; }

@@ -42,7 +42,6 @@ class File {
     bool isFileValid() const { return m_fd >= 0; }
     int getFd() const { return m_fd; }
     const std::string& getPath() const { return m_path; }
-    OpenFlag getOpenFlag() const { return m_flag; }
     // The size of the file; when closed, through a descriptor opened just for this. 0 when the
     // file cannot be opened.
     size_t getActualFileSize() const;

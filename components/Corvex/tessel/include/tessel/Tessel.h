@@ -215,6 +215,7 @@ class Tessel {
     uint8_t* regionPtr() const;
     bool isDictionaryEmpty() const;
     size_t dictionarySize() const;
+    void clearDictionary();
     std::vector<std::string> allKeysInDictionary() const;
     // False, with the warning, for a read-only store.
     bool writableOrWarn() const;
@@ -235,6 +236,8 @@ class Tessel {
     void checkLastConfirmedInfo(size_t fileSize, bool& loadFromFile);
     TesselRecoverStrategic onTesselFileError(TesselErrorType type) const;
     void decodeRegion(size_t position, bool greedy);
+    // Sets the cipher, if any, back to the start vector the meta record gives.
+    void resetCrypterIV();
     void notifyContentChanged();
 
     // recording size and CRC

@@ -15,12 +15,6 @@
 using tessel::ScopedLock;
 using tessel::ThreadLock;
 
-namespace {
-
-const std::string* nonEmpty(const std::string& text) { return text.empty() ? nullptr : &text; }
-
-}  // namespace
-
 // ---- initialisation ----
 
 std::string Tessel::initializeTessel(const std::string& rootDir) {

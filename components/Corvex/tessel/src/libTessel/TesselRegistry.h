@@ -70,6 +70,11 @@ class TesselRegistry {
                                                                         uint64_t intervalMillis);
 };
 
+// An optional argument of the core store: nullptr for an empty string.
+inline const std::string* nonEmpty(const std::string& text) {
+    return text.empty() ? nullptr : &text;
+}
+
 // The handler object; read by the callbacks without the registry lock.
 std::shared_ptr<TesselHandler> currentHandler();
 void setCurrentHandler(std::shared_ptr<TesselHandler> handler);

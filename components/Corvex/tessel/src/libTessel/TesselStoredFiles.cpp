@@ -11,8 +11,6 @@ using tessel::ThreadLock;
 
 namespace {
 
-const std::string* nonEmpty(const std::string& text) { return text.empty() ? nullptr : &text; }
-
 // The root of the "mode" forms: none for a single-process store, else the group path.
 std::string rootForMode(TesselMode mode) {
     if ((mode & TesselSingleProcess) != 0) {
