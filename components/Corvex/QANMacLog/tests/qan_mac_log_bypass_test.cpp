@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -76,6 +77,12 @@ TEST_F(QANMacLogTest, HandlersReplacedWhileOtherThreadsWriteStayAliveForThem) {
         auto owned = std::make_shared<std::vector<int>>(64, i);
         QANMacLog::registerBypassHandler(
             [owned, &calls](auto...) { calls += (*owned)[63] >= 0 ? 1 : 0; });
+    }
+    // On a loaded machine the writers may not have run yet: give them time to reach the last
+    // handler.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (calls.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
     }
     QANMacLog::registerBypassHandler(nullptr);
     stop = true;

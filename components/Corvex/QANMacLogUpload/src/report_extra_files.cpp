@@ -112,7 +112,7 @@ std::vector<std::string> QANMacLogUpload::extraFilesForGHLogReport() {
     for (const auto& stray : strayLogFiles()) {
         if (qanlogupload::isOwnedRegularFileNoFollow(stray)) out.add(stray.string());
     }
-    if (!qan::paths::logs("").empty()) addLogsFolderFiles(out);
+    addLogsFolderFiles(out);
     const char* home = std::getenv("HOME");
     if (home && *home) {
         const fs::path engineSupport = qan::paths::applicationSupport("com.velmora.qanmac.engine");

@@ -5,15 +5,11 @@
 #include <cstdint>
 
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/QANMacLogC.h"
+#include "QANMacLogUpload/QANMacLogUpload.h"
 
-namespace qanlogupload {
-
-void logLine(QANMacLogLevel level, const char* file, const char* func, int32_t line,
-             const char* format, ...);
-
-}  // namespace qanlogupload
-
-#define UPLOAD_LOG(level, ...) \
-    ::qanlogupload::logLine(level, __FILE__, __func__, __LINE__, __VA_ARGS__)
+#define UPLOAD_LOG(level, ...)                                                                 \
+    QANMacLogC_Logf(static_cast<int32_t>(level), QANMacLogUpload::kLogTag, __FILE__, __func__, \
+                    __LINE__, __VA_ARGS__)
 #define UPLOAD_INFO(...) UPLOAD_LOG(QANMacLogLevelInfo, __VA_ARGS__)
 #define UPLOAD_ERROR(...) UPLOAD_LOG(QANMacLogLevelError, __VA_ARGS__)

@@ -204,8 +204,7 @@ void QANMacSentu::Core::runTokenExchange() {
         if (auto core = weak.lock()) {
             core->protectionQueue.async([raw = core.get(), error] {
                 SENTU_LOG(QANMacLogLevelWarn, "Sentu token 兜底网络失败：%@",
-                          (error.domain + " " + std::to_string(error.code) + " " + error.message)
-                              .c_str());
+                          describe(error).c_str());
                 raw->finishFetch(raw->sentu, raw->sentuNew);
             });
         }

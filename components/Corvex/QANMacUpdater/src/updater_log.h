@@ -4,13 +4,7 @@
 #include <cstdint>
 
 #include "QANMacLog/QANMacLog.h"
-
-namespace qanupdater {
-
-void logLine(QANMacLogLevel level, const char* tag, const char* func, int32_t line,
-             const char* format, ...);
-
-}  // namespace qanupdater
+#include "QANMacLog/QANMacLogC.h"
 
 #define UPDATER_LOG(level, tag, ...) \
-    ::qanupdater::logLine(level, tag, __func__, __LINE__, __VA_ARGS__)
+    QANMacLogC_Logf(static_cast<int32_t>(level), tag, __FILE__, __func__, __LINE__, __VA_ARGS__)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "qan/paths/paths.h"
 #include "upgrade/LoderoUpgrader.h"
 #include "upgrade/SUAppcast.h"
 #include "upgrade/SUFeedClient.h"
@@ -15,10 +16,8 @@ namespace {
 
 std::string downloadPath() {
     static std::atomic<unsigned> sequence{0};
-    std::error_code ec;
-    const fs::path dir = fs::temp_directory_path(ec);
-    return (dir / ("lodero_update_" + std::to_string(getpid()) + "_" + std::to_string(sequence++) +
-                   ".zip"))
+    return (qan::paths::tmp() / ("lodero_update_" + std::to_string(getpid()) + "_" +
+                                 std::to_string(sequence++) + ".zip"))
         .string();
 }
 
