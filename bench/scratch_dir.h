@@ -1,5 +1,5 @@
 #pragma once
-// A fresh folder under $TMPDIR (default /tmp) for one benchmark run, removed with everything in
+// A fresh folder under qan::paths::tmp() for one benchmark run, removed with everything in
 // it when the object goes away.
 //
 //   qan::bench::ScratchDir dir("relog");
@@ -14,6 +14,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "qan/paths/paths.h"
 
 namespace qan::bench {
 
@@ -35,9 +37,7 @@ inline bool ForEachFile(const std::filesystem::path& dir,
 class ScratchDir {
   public:
     explicit ScratchDir(const std::string& tag) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-        pattern += "/qan-bench-" + tag + ".XXXXXX";
+        std::string pattern = (qan::paths::tmp() / ("qan-bench-" + tag + ".XXXXXX")).string();
         if (::mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
         }
@@ -73,8 +73,7 @@ class ScratchDir {
                           const std::vector<std::string>& suffixes) {
         const std::string name = file.filename().string();
         for (const auto& suffix : suffixes) {
-            if (name.size() >= suffix.size() &&
-                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            if (name.ends_with(suffix)) {
                 return true;
             }
         }

@@ -20,4 +20,12 @@ std::string FormatText(size_t max_len, const char* format, ...) {
     return text;
 }
 
+std::string FormatLocalTime(time_t t) {
+    struct tm tm_t {};
+    localtime_r(&t, &tm_t);
+    char text[64];
+    strftime(text, sizeof(text), "%Y-%m-%d %z %H:%M:%S", &tm_t);
+    return text;
+}
+
 }  // namespace tarn::log

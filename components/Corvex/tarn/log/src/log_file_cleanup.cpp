@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tarn/comm/scoped_lock.h"
+#include "tarn/comm/strutil.h"
 #include "tarn/log/log_file_name.h"
 
 namespace tarn::log {
@@ -20,18 +21,14 @@ constexpr size_t kCopyChunk = 4096;
 constexpr size_t kDayFolderNameLen = 8;
 constexpr int64_t kSecondsPerDay = 86400;
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() &&
-           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 bool IsDayFolderName(const std::string& name) {
     return name.size() == kDayFolderNameLen &&
            std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 bool HasLogExtension(const std::string& name) {
-    return EndsWith(name, std::string(".") + kLogFileExt) && name.size() > strlen(kLogFileExt) + 1;
+    return strutil::EndsWith(name, std::string(".") + kLogFileExt) &&
+           name.size() > strlen(kLogFileExt) + 1;
 }
 
 // Calls fn(name, lstat) for each entry of dir except "." and "..".
@@ -124,8 +121,8 @@ void __MoveOldFiles(const std::string& src_path, const std::string& dest_path,
     ScopedLock file_guard(file_lock);
     const time_t now = time(nullptr);
     ForEachEntry(src_path, [&](const std::string& name, const struct stat& st) {
-        if (!S_ISREG(st.st_mode) || name.compare(0, nameprefix.size(), nameprefix) != 0 ||
-            !EndsWith(name, kLogFileExt)) {
+        if (!S_ISREG(st.st_mode) || !strutil::StartsWith(name, nameprefix) ||
+            !strutil::EndsWith(name, kLogFileExt)) {
             return true;
         }
         int64_t age = int64_t(now) - int64_t(st.st_mtime);

@@ -10,20 +10,12 @@
 #include <boost/filesystem.hpp>
 
 #include "tarn/comm/relogger_assert.h"
+#include "tarn/comm/strutil.h"
 
 namespace fs = boost::filesystem;
 
 namespace tarn::log {
 namespace {
-
-bool StartsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() &&
-           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 uint64_t FileSizeIfRegular(const std::string& path) {
     struct stat st {};
@@ -63,7 +55,8 @@ void __GetFileNamesByPrefix(const std::string& logdir, const std::string& filepr
         boost::system::error_code st_ec;
         if (!fs::is_regular_file(it->symlink_status(st_ec)) || st_ec) continue;
         std::string name = it->path().filename().string();
-        if (StartsWith(name, fileprefix) && EndsWith(name, fileext)) filename_vec.push_back(name);
+        if (strutil::StartsWith(name, fileprefix) && strutil::EndsWith(name, fileext))
+            filename_vec.push_back(name);
     }
 }
 

@@ -52,14 +52,6 @@ bool SameLocalDay(time_t a, time_t b) {
     return ta.tm_year == tb.tm_year && ta.tm_mon == tb.tm_mon && ta.tm_mday == tb.tm_mday;
 }
 
-std::string FormatLocal(time_t t) {
-    struct tm tm_t {};
-    localtime_r(&t, &tm_t);
-    char text[64];
-    strftime(text, sizeof(text), "%Y-%m-%d %z %H:%M:%S", &tm_t);
-    return text;
-}
-
 bool CopyDir(const std::string& dir, char* out, unsigned int len) {
     // A directory that does not fit is refused, never cut: a cut path names another folder.
     if (out == nullptr || len == 0 || dir.empty() || dir.size() >= len) return false;
@@ -222,8 +214,8 @@ bool ReloggerAppender::__OpenLogFile(const std::string& log_dir) {
             char log[kTipsLength];
             snprintf(log, sizeof(log),
                      "[F][ last log file:%s from %s to %s, time_diff:%ld, tick_diff:%llu\n",
-                     last_file_path_.c_str(), FormatLocal(last_time_).c_str(),
-                     FormatLocal(now).c_str(), long(time_diff), (unsigned long long)tick_diff);
+                     last_file_path_.c_str(), FormatLocalTime(last_time_).c_str(),
+                     FormatLocalTime(now).c_str(), long(time_diff), (unsigned long long)tick_diff);
             AutoBuffer block;
             if (__MakePlainBlock(log, strlen(log), block)) {
                 fwrite(block.Ptr(), 1, block.Length(), logfile_);

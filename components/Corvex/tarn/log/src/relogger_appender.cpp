@@ -258,14 +258,10 @@ bool ReloggerAppender::__MakePlainBlock(const char* text, size_t len, AutoBuffer
 }
 
 std::string ReloggerAppender::__GetMarkInfo() {
-    time_t now = time(nullptr);
-    struct tm tm_now {};
-    localtime_r(&now, &tm_now);
-    char when[64];
-    strftime(when, sizeof(when), "%Y-%m-%d %z %H:%M:%S", &tm_now);
+    const std::string when = FormatLocalTime(time(nullptr));
     char mark[512];
     snprintf(mark, sizeof(mark), "[%jd,%jd][%s]", intmax_t(relogger_pid()),
-             intmax_t(relogger_tid()), when);
+             intmax_t(relogger_tid()), when.c_str());
     return mark;
 }
 
