@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Piplet/PipletMonitor.h"
+#include "qan/launchagent/launch_control.h"
 #include "qan/launchagent/property_list.h"
 #include "qan/paths/paths.h"
 #include "qan/process/detached.h"
@@ -198,7 +199,7 @@ bool installServer(const std::string& templatePlistPath, const std::string& serv
 bool startServer() {
     const std::string installedPath = serverPlistPath();
     if (installedPath.empty()) return false;
-    const std::string domain = userDomain();
+    const std::string domain = qan::launchagent::userDomain();
     const auto installed = readInstalled(installedPath);
     const std::string label = installed ? installed->string("Label").value_or("") : "";
     if (label.empty()) {

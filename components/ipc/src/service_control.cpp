@@ -46,9 +46,9 @@ void setServiceSettings(const ServiceSettings& settings) {
 
 void pause100ms() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
-std::string userDomain() { return "gui/" + std::to_string(::getuid()); }
-
-std::string serviceTarget(const std::string& label) { return userDomain() + "/" + label; }
+std::string serviceTarget(const std::string& label) {
+    return qan::launchagent::userDomain() + "/" + label;
+}
 
 std::string serviceSocketPath() {
     auto socket = qan::paths::socketPath("qanMac." + std::to_string(::getuid()) + ".socket");

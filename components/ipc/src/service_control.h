@@ -21,7 +21,6 @@ struct ServiceSettings {
 ServiceSettings serviceSettings();
 void setServiceSettings(const ServiceSettings& settings);
 
-std::string userDomain();                             // "gui/<uid>"
 std::string serviceTarget(const std::string& label);  // "gui/<uid>/<label>"
 std::string serviceSocketPath();  // the per-user IPC socket; empty when it cannot be formed
 // The service's log folder, created; "/tmp" when it cannot be.

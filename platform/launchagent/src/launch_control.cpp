@@ -14,8 +14,6 @@ namespace {
 std::mutex settingsMutex;
 Settings currentSettings;
 
-std::string userDomain() { return "gui/" + std::to_string(::getuid()); }
-
 // The label of "<domain>/<label>" in this user's domain; empty when malformed or foreign.
 std::string labelOfTarget(const std::string& target) {
     const std::string prefix = userDomain() + "/";
@@ -43,6 +41,8 @@ process::RunResult finished(int status, std::string message) {
 }
 
 }  // namespace detail
+
+std::string userDomain() { return "gui/" + std::to_string(::getuid()); }
 
 Settings settings() {
     std::lock_guard lock(settingsMutex);

@@ -40,6 +40,9 @@ enum class Backend { SystemdUser, Direct };
 // SystemdUser when `systemctl --user show-environment` succeeds.
 Backend activeBackend();
 
+// The calling user's domain, "gui/<uid>".
+std::string userDomain();
+
 inline constexpr int kExitNoSuchService = 113;
 inline constexpr int kExitUsage = 64;
 inline constexpr int kExitBootstrapFailed = 5;
