@@ -1,13 +1,12 @@
 #include "qan/defaults/defaults.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
-#include "file_io.h"
 #include "plist_codec.h"
+#include "qan/fileio/file_io.h"
 #include "qan/paths/paths.h"
 
 namespace qan::defaults {
@@ -37,12 +36,12 @@ LoadResult Defaults::load(std::string_view domain) {
     if (file.empty()) return LoadResult::failure(badDomain(domain));
     std::string text;
     std::string error;
-    switch (readWholeFile(file, text, error)) {
-        case ReadOutcome::Missing:
+    switch (fileio::readWholeFile(file, text, error)) {
+        case fileio::ReadOutcome::Missing:
             return LoadResult::success({});
-        case ReadOutcome::Failed:
+        case fileio::ReadOutcome::Failed:
             return LoadResult::failure(error);
-        case ReadOutcome::Read:
+        case fileio::ReadOutcome::Read:
             break;
     }
     Dictionary values;
@@ -57,7 +56,7 @@ Status Defaults::save(std::string_view domain, const Dictionary& values) {
     std::string error;
     if (!encodePlist(values, xml, error))
         return Status::failure("cannot save domain \"" + std::string(domain) + "\": " + error);
-    if (!writeFileAtomically(file, xml, error)) return Status::failure(error);
+    if (!fileio::writeFileAtomically(file, xml, error)) return Status::failure(error);
     return Status::success();
 }
 

@@ -1,33 +1,10 @@
 #include "qan/launchagent/property_list.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <plist/plist.h>
 
+#include "qan/fileio/file_io.h"
+
 namespace qan::launchagent {
-
-namespace {
-
-std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool writeAllFd(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 void PropertyList::Free::operator()(void* root) const { plist_free(static_cast<plist_t>(root)); }
 
@@ -59,14 +36,17 @@ std::optional<PropertyList> PropertyList::fromXml(const std::string& xml, std::s
 
 std::optional<PropertyList> PropertyList::readFile(const std::filesystem::path& path,
                                                    std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = errnoText(path.string());
-        return std::nullopt;
+    std::string content;
+    switch (fileio::readWholeFile(path, content, *error)) {
+        case fileio::ReadOutcome::Missing:
+            *error = path.string() + ": no such file";
+            return std::nullopt;
+        case fileio::ReadOutcome::Failed:
+            return std::nullopt;
+        case fileio::ReadOutcome::Read:
+            break;
     }
-    std::stringstream content;
-    content << in.rdbuf();
-    auto plist = fromXml(content.str(), error);
+    auto plist = fromXml(content, error);
     if (!plist) *error = path.string() + ": " + *error;
     return plist;
 }
@@ -82,26 +62,9 @@ std::string PropertyList::toXml() const {
 
 bool PropertyList::writeFileAtomically(const std::filesystem::path& path,
                                        std::string* error) const {
-    const std::string xml = toXml();
-    std::string temp = path.string() + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        *error = errnoText(temp);
-        return false;
-    }
-    ::fchmod(fd, 0644);
-    bool ok = writeAllFd(fd, xml.data(), xml.size()) && ::fsync(fd) == 0;
-    if (!ok) *error = errnoText(temp);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        *error = errnoText(temp);
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        *error = errnoText(path.string());
-    }
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    // Install records are read by the service manager, which may run as another user.
+    return fileio::writeFileAtomically(path, toXml(), *error,
+                                       {.mode = 0644, .createFolder = false});
 }
 
 std::optional<std::string> PropertyList::string(const std::string& key) const {

@@ -10,6 +10,7 @@
 #include "GHOS_Diagnose/GHOSLogger.h"
 #include "log_file_finder.h"
 #include "md5_hex.h"
+#include "qan/fileio/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -18,24 +19,6 @@ namespace {
 constexpr char kDiagnoseTag[] = "GHDiagnose";
 constexpr int64_t kMinimumCleanBudget = 52428800;
 constexpr size_t kHashedKeyMinimumLength = 101;
-
-bool writeFileAtomically(const fs::path& target, const std::string& content) {
-    fs::path temporary = target;
-    temporary += ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(content.data(), static_cast<std::streamsize>(content.size())) ||
-            !out.flush()) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) fs::remove(temporary, ec);
-    return !ec;
-}
 
 }  // namespace
 
@@ -56,7 +39,10 @@ std::optional<std::vector<std::string>> GHOSLogger::getPeroidLogFilesWithStartTi
     const std::string key = config_->publicKey.value_or("");
     if (!paths.empty() && key.size() >= kHashedKeyMinimumLength) {
         const fs::path hashFile = fs::path(config_->logPath) / kGHOSPublicKeyHashFileName;
-        writeFileAtomically(hashFile, ghos::md5HexDigest(key));
+        std::string error;
+        if (!qan::fileio::writeFileAtomically(hashFile, ghos::md5HexDigest(key), error,
+                                              {.createFolder = false}))
+            log(3, kDiagnoseTag, __FILE__, __func__, __LINE__, "%@", error.c_str());
         if (std::find(paths.begin(), paths.end(), hashFile.string()) == paths.end()) {
             paths.push_back(hashFile.string());
         }

@@ -1,14 +1,13 @@
-#include "file_io.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "qan/fileio/file_io.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
-namespace qan::defaults {
+namespace qan::fileio {
 namespace fs = std::filesystem;
 
 namespace {
@@ -90,13 +89,16 @@ ReadOutcome readWholeFile(const fs::path& file, std::string& out, std::string& e
     return ReadOutcome::Read;
 }
 
-bool writeFileAtomically(const fs::path& file, std::string_view contents, std::string& error) {
-    const fs::path folder = file.parent_path();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        error = "cannot create " + folder.string() + ": " + ec.message();
-        return false;
+bool writeFileAtomically(const fs::path& file, std::string_view contents, std::string& error,
+                         AtomicWriteOptions options) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (options.createFolder) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            error = "cannot create " + folder.string() + ": " + ec.message();
+            return false;
+        }
     }
     std::string temp = file.string() + ".XXXXXX";
     Fd fd(::mkstemp(temp.data()));
@@ -109,6 +111,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view contents, std::s
         error = failure(what, temp, err);
         return false;
     };
+    if (::fchmod(fd.get(), options.mode) != 0) return discard("cannot set the mode of", errno);
     if (!writeAll(fd.get(), contents)) return discard("cannot write", errno);
     if (::fsync(fd.get()) != 0) return discard("cannot flush", errno);
     if (!fd.close()) return discard("cannot close", errno);
@@ -119,4 +122,4 @@ bool writeFileAtomically(const fs::path& file, std::string_view contents, std::s
     return true;
 }
 
-}  // namespace qan::defaults
+}  // namespace qan::fileio
