@@ -74,11 +74,15 @@ void ZirizReport::setPelinVersion(const std::string& version) {
     version_ = version;
 }
 
+void ZirizReport::setAppVersion(const std::string& version) { baseInfo_.setAppVersion(version); }
+
+ZirizBaseInfo& ZirizReport::getCommonParams() { return baseInfo_; }
+
 std::vector<ZirizQueuedEvent> ZirizReport::queuedEvents() const {
     std::lock_guard lock(mutex_);
     return queued_;
 }
 
 ZirizQueuedEvent ZirizReport::stamped(const ZirizEvent& event) const {
-    return ZirizQueuedEvent{event, o16_, o36_, version_};
+    return ZirizQueuedEvent{event, o16_, o36_, version_, baseInfo_.appVersion()};
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "qan/error/qan_error.h"
+#include "ziriz/ZirizBaseInfo.h"
 #include "ziriz/ZirizEvent.h"
 #include "ziriz/ZirizReportConfig.h"
 
@@ -37,6 +38,7 @@ struct ZirizQueuedEvent {
     std::string pelinO16;
     std::string pelinO36;
     std::string pelinVersion;
+    std::string appVersion;
 };
 
 class ZirizReport {
@@ -62,6 +64,10 @@ class ZirizReport {
     void setPelinO16(const std::string& o16, const std::string& o36);
     void setPelinVersion(const std::string& version);
 
+    // The app version every later event carries; the same as getCommonParams().setAppVersion().
+    void setAppVersion(const std::string& version);
+    ZirizBaseInfo& getCommonParams();
+
     std::vector<ZirizQueuedEvent> queuedEvents() const;
 
   private:
@@ -75,6 +81,7 @@ class ZirizReport {
     std::string o16_;
     std::string o36_;
     std::string version_;
+    ZirizBaseInfo baseInfo_;
     std::vector<ZirizEvent> held_;
     std::vector<ZirizQueuedEvent> queued_;
 };

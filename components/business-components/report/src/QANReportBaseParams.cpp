@@ -1,0 +1,55 @@
+#include "KestromReport/QANReportBaseParams.h"
+
+void QANReportBaseParams::declareProperties(QANPropertyList& list) {
+    QANBaseModel::declareProperties(list);
+    list.add("sentu36", sentu36);
+    list.add("oaid", oaid);
+    list.add("buildType", buildType);
+    list.add("buildConfig", buildConfig);
+    list.add("mainVersion", mainVersion);
+    list.add("appFullVersion", appFullVersion);
+    list.add("engineVersion", engineVersion);
+    list.add("appVersionCode", appVersionCode);
+    list.add("engineVersionCode", engineVersionCode);
+    list.add("imageVersion", imageVersion);
+    list.add("appletVersion", appletVersion);
+    list.add("minAssociatedEngineVersionCode", minAssociatedEngineVersionCode);
+    list.add("engineEnv", engineEnv);
+    list.add("pcEngineVersion", pcEngineVersion);
+    list.add("pcEngineVersionCode", pcEngineVersionCode);
+    list.add("pcMinAssociatedEngineVersionCode", pcMinAssociatedEngineVersionCode);
+    list.add("architecture", architecture);
+    list.add("clientType", clientType);
+    list.add("bizId", bizId);
+    list.add("cpuCoreNumber", cpuCoreNumber);
+    list.add("cpuModel", cpuModel);
+    list.add("cpuVendor", cpuVendor);
+    list.add("logicCpuCoreNumber", logicCpuCoreNumber);
+    list.add("dpi", dpi);
+    list.add("locale", locale);
+    list.add("physicalMemory", physicalMemory);
+    list.add("region", region);
+    list.add("resolution", resolution);
+    list.add("systemType", systemType);
+    list.add("systemVersion", systemVersion);
+    list.add("systemUserName", systemUserName);
+    list.add("systemFullUserName", systemFullUserName);
+    list.add("diskTotalSpace", diskTotalSpace);
+    list.add("mediaChannel", mediaChannel);
+    list.add("installSource", installSource);
+    list.add("fromSource", fromSource);
+    list.add("openglVersion", openglVersion);
+    list.add("vdiDiscType", vdiDiscType);
+    list.add("acStatus", acStatus);
+    list.add("laptop", laptop);
+    list.add("powerStrategy", powerStrategy);
+    list.add("openid", openid);
+    list.add("expId", expId);
+    list.add("callType", callType);
+    list.add("callSubtype", callSubtype);
+    list.add("marketSessionId", marketSessionId);
+    list.add("via", via);
+    list.add("taskid", taskid);
+    list.add("isBackgroundMode", isBackgroundMode);
+    list.add("serverCmdEnvType", serverCmdEnvType);
+}
