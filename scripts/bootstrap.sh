@@ -38,15 +38,29 @@ run_tests() {
 }
 
 run_product() {
-    # The newest program that exists is the product's main job for now.
-    local prog
-    for prog in build/Storvane/Storvane build/Servalo/Servalo; do
-        if [[ -x $prog ]]; then
-            echo "starting $prog"
-            exec "$prog" "$@"
-        fi
+    if [[ -x build/Storvane/Storvane ]]; then
+        echo "starting build/Storvane/Storvane"
+        exec build/Storvane/Storvane "$@"
+    fi
+    if [[ ! -x build/Servalo/Servalo ]]; then
+        echo "built the libraries; no program of the product exists yet, so nothing is started"
+        return
+    fi
+    # Until the store exists, the main job is the background service with both stand-in
+    # engines joined to it; Ctrl-C stops all three.
+    local pids=()
+    trap 'kill "${pids[@]}" 2>/dev/null; wait' INT TERM EXIT
+    build/Servalo/Servalo &
+    pids+=($!)
+    echo "started the background service (pid $!)"
+    local role
+    for role in engine wine; do
+        build/engines/qan-engine/qan-engine --role "$role" &
+        pids+=($!)
+        echo "started the stand-in $role engine (pid $!)"
     done
-    echo "built the libraries; no program of the product exists yet, so nothing is started"
+    echo "logs: ${XDG_STATE_HOME:-$HOME/.local/state}/qandor/Logs/com.velmora.qanmac; Ctrl-C stops"
+    wait "${pids[0]}"
 }
 
 case "${1:-}" in

@@ -1,0 +1,163 @@
+#pragma once
+// The hub of the IPC: the server end of the per-user socket, the registration of every
+// process under its role, and the routing of each frame by its `to`, through the per-target
+// queues for the store and the engines.
+//
+//   servalo::IoLoop loop;
+//   loop.start();
+//   servalo::QANMessageCenter center(loop, {.socketPath = path,
+//                                           .launchStoreInBackground = [] { startStore(); }});
+//   if (center.setupSocketServer() != ServerSocketOutcome::Listening) return;
+//   // serves on the loop's thread from here on
+//
+// All socket work, routing and queue hand-outs run on the loop thread. The public methods
+// may be called from any thread: changes are posted to the loop, reads take the table's lock.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Servalo/IoLoop.h"
+#include "Servalo/QANClientConnection.h"
+#include "Servalo/QANMsgQueue.h"
+#include "Servalo/ServerSocket.h"
+
+namespace servalo {
+
+inline constexpr const char* PipletConnectionDidDisconnectNotification =
+    "PipletConnectionDidDisconnectNotification";
+inline constexpr const char* PipletEngineConnectionDidChangeNotification =
+    "PipletEngineConnectionDidChangeNotification";
+
+// What a caller off the loop thread may know of a connection.
+struct ConnectionInfo {
+    std::string processType;
+    int32_t processPID = -1;
+    int32_t socketFd = -1;
+    double registerTime = 0;
+};
+
+class QANMessageCenter {
+  public:
+    using Message = nlohmann::json;
+
+    struct Environment {
+        std::string socketPath;
+        // Starts the store hidden with "--runBackground"; does nothing when it runs, is being
+        // started or is missing.
+        std::function<void()> launchStoreInBackground;
+        // The store registered from the kernel's pid (its launch, for the crash watch).
+        std::function<void(pid_t pid)> storeRegistered;
+        // Messages addressed to the service itself, `regist` included.
+        std::function<void(const Message& message, std::string_view bytes)> serviceMessageHandler;
+        // Engine-bound routing beyond queueing: the open-app gate and asking the store to start
+        // an absent engine. Unset: the message only waits in the engine's queue.
+        std::function<void(const Message& message, const std::string& engineRole, bool connected,
+                           bool ready)>
+            engineMessageQueued;
+        // An engine registered: its start timer and process-exit watch begin here.
+        std::function<void(const std::string& role, pid_t pid)> engineRegistered;
+        // An engine life event passed through a broadcast ("engineIsQuitting",
+        // "startEngineResult", "engineFailed", "engineProcessExit"; "engineIsReady" also makes
+        // the engine's queue ready here).
+        std::function<void(const Message& message, const std::string& engineRole)> engineLifeEvent;
+        // A role's last connection ended (engine start timers, heartbeats, Wine clean-up).
+        std::function<void(const std::string& role)> roleLeft;
+        // Called instead of exiting with status 1 when accepting fails fatally.
+        std::function<void()> fatalAcceptFailure;
+        // Seconds since 1970, for registration times.
+        std::function<double()> clock;
+    };
+
+    QANMessageCenter(IoLoop& loop, Environment environment);
+    ~QANMessageCenter();
+    QANMessageCenter(const QANMessageCenter&) = delete;
+    QANMessageCenter& operator=(const QANMessageCenter&) = delete;
+
+    // Opens the socket and starts accepting on the loop, which must be running.
+    ServerSocketOutcome setupSocketServer();
+
+    void forwardMessageTo(const std::string& role, std::string_view data);
+    void forwardMessage(const Message& message);
+    void handleToStoreEvent(const Message& message, std::string_view data);
+    void handleToStoreEventWhenConnect(const Message& message, std::string_view data);
+    void handleToEngineEvent(const Message& message, std::string_view data);
+    void handleToWineEvent(const Message& message, std::string_view data);
+    void handleBoastcastEvent(const Message& message, std::string_view data);
+    // The role becomes ready to take its queued messages.
+    void markRoleReady(const std::string& role);
+
+    std::optional<ConnectionInfo> clientConnFromProcess(const std::string& role) const;
+    bool isProcessRegister(const std::string& role) const;
+    std::vector<std::string> getPackageList() const;
+    std::size_t getPendingRequestCountForEngine(const std::string& role) const;
+    std::size_t connectionCount() const;
+
+    void killShortCutProcess();
+    void forceKillProcess(const std::string& role);
+    void quitEngineAndAllShortCutProcess();
+    void sendConnectMsg(const std::string& role);
+    void sendDisconnectMsg(const std::string& role, int64_t excludePid = 0);
+
+    QANMsgQueue& storeMsgQueue() { return *storeQueue_; }
+    QANMsgQueue& engineMsgQueue() { return *engineQueue_; }
+    QANMsgQueue& wineMsgQueue() { return *wineQueue_; }
+    QANMsgQueue& msgQueueForProcess(const std::string& role);
+
+    static bool isShortCutType(const std::string& role);
+    static bool isEngineTypeProcess(const std::string& role);
+    static bool shouldLaunchStoreInBackgroundForAction(const std::string& action);
+
+  private:
+    using ConnectionPtr = std::shared_ptr<QANClientConnection>;
+
+    // Socket side (loop thread).
+    void acceptPending();
+    void acceptNewConnection(int fd);
+    void onConnectionEvent(int fd, uint32_t events);
+    void readFrom(const ConnectionPtr& conn);
+    void flush(const ConnectionPtr& conn);
+    void enqueueFrame(const ConnectionPtr& conn, std::string_view body);
+    void shutDown(const ConnectionPtr& conn, const char* why);
+    void handleDisconnect(int fd);
+
+    // Routing (loop thread).
+    void processMessage(std::string_view body, const ConnectionPtr& conn);
+    void registerSocket(const ConnectionPtr& conn, const Message& message);
+    void cleanupStaleConnectionsForType(const std::string& role, int excludingFd);
+    void handleToEngineTypeEvent(Message message, const std::string& role);
+    void handleRoleDisconnect(const QANClientConnection& gone);
+    void deliverToStoreQueue(const Message& message);
+    void answerFailedRequest(const QANMsgQueue& queue, const Message& message,
+                             const QANError& error);
+    void postDisconnectNotification(const std::string& role, bool last);
+    void signalRole(const std::string& role, int signal, bool shortcutsOnly, const char* format);
+
+    ConnectionPtr newestOf(const std::string& role) const;  // takes the lock
+    ConnectionPtr lookup(int fd) const;                     // takes the lock
+
+    IoLoop& loop_;
+    Environment env_;
+    int listenFd_ = -1;
+
+    mutable std::mutex clientMapLock_;
+    std::map<int, ConnectionPtr> clientMap_;  // the routing table
+    // Every socket still open, also those already dropped from the table as stale, until its
+    // reader ends (loop thread only).
+    std::map<int, ConnectionPtr> open_;
+
+    std::unique_ptr<QANMsgQueue> engineQueue_;
+    std::unique_ptr<QANMsgQueue> wineQueue_;
+    std::unique_ptr<QANMsgQueue> storeQueue_;
+};
+
+}  // namespace servalo

@@ -1,0 +1,224 @@
+// The socket side of the message centre: accepting, reading frames, writing frames and the
+// end of a connection.
+
+#include <cerrno>
+#include <cstring>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include "QANSocketClient/frame_format.h"
+#include "Servalo/QANMessageCenter.h"
+#include "Servalo/ServaloLog.h"
+
+namespace servalo {
+
+namespace {
+constexpr std::size_t kReadChunk = 64 * 1024;
+}
+
+ServerSocketOutcome QANMessageCenter::setupSocketServer() {
+    ServerSocket opened = openServerSocket(env_.socketPath);
+    if (opened.outcome != ServerSocketOutcome::Listening) return opened.outcome;
+    listenFd_ = opened.fd;
+    bool watching = false;
+    loop_.sync(
+        [&] { watching = loop_.watch(listenFd_, EPOLLIN, [this](uint32_t) { acceptPending(); }); });
+    if (!watching) {
+        SERVALO_LOG(LogLevel::Error, "[UDS] cannot watch the listening socket");
+        ::close(listenFd_);
+        listenFd_ = -1;
+        return ServerSocketOutcome::Failed;
+    }
+    SERVALO_LOG(LogLevel::Info, "[UDS] Daemon started. Listening at: %s", env_.socketPath.c_str());
+    return ServerSocketOutcome::Listening;
+}
+
+void QANMessageCenter::acceptPending() {
+    for (;;) {
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            SERVALO_LOG(LogLevel::Info, "[UDS] Client connected fd=%d", fd);
+            acceptNewConnection(fd);
+            continue;
+        }
+        int e = errno;
+        if (e == EINTR || e == ECONNABORTED) {
+            SERVALO_LOG(LogLevel::Warn, "[UDS] accept %d(%s), continue accepting", e, strerror(e));
+            continue;
+        }
+        if (e == EAGAIN || e == EWOULDBLOCK) return;
+        SERVALO_LOG(LogLevel::Error, "[UDS] accept fatal error errno=%d(%s), server exiting", e,
+                    strerror(e));
+        loop_.closeWatched(listenFd_);
+        listenFd_ = -1;
+        if (env_.fatalAcceptFailure) {
+            env_.fatalAcceptFailure();
+        } else {
+            std::_Exit(1);
+        }
+        return;
+    }
+}
+
+void QANMessageCenter::acceptNewConnection(int fd) {
+    PeerCredentials peer = peerCredentials(fd);
+    if (!peer.known || peer.uid != ::geteuid()) {
+        SERVALO_LOG(LogLevel::Warn, "[UDS] refused fd=%d: peer uid=%u pid=%d is not this user", fd,
+                    static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid));
+        ::close(fd);
+        return;
+    }
+    auto conn = std::make_shared<QANClientConnection>();
+    conn->socketFd = fd;
+    conn->processPID = peer.pid;
+    {
+        std::lock_guard lock(clientMapLock_);
+        clientMap_[fd] = conn;
+    }
+    open_[fd] = conn;
+    if (!loop_.watch(fd, EPOLLIN, [this, fd](uint32_t events) { onConnectionEvent(fd, events); })) {
+        SERVALO_LOG(LogLevel::Error, "[UDS] cannot watch fd=%d", fd);
+        handleDisconnect(fd);
+    }
+}
+
+void QANMessageCenter::onConnectionEvent(int fd, uint32_t events) {
+    auto it = open_.find(fd);
+    if (it == open_.end()) return;
+    ConnectionPtr conn = it->second;
+    if ((events & EPOLLOUT) != 0) flush(conn);
+    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) readFrom(conn);
+}
+
+void QANMessageCenter::readFrom(const ConnectionPtr& conn) {
+    char chunk[kReadChunk];
+    ssize_t n = ::recv(conn->socketFd, chunk, sizeof chunk, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n <= 0) {
+        handleDisconnect(conn->socketFd);
+        return;
+    }
+    conn->buffer.append(chunk, static_cast<std::size_t>(n));
+    while (conn->isAlive && !conn->shutDown) {
+        FrameBuffer::Next next = conn->buffer.next(conn->isRegistered());
+        if (next.status == FrameBuffer::Status::Incomplete) break;
+        if (next.status == FrameBuffer::Status::Refused) {
+            SERVALO_LOG(LogLevel::Warn, "[UDS] frame length %u refused (registered=%d), fd=%d",
+                        next.announced, conn->isRegistered() ? 1 : 0, conn->socketFd);
+            shutDown(conn, "frame length");
+            break;
+        }
+        processMessage(next.body, conn);
+    }
+}
+
+void QANMessageCenter::enqueueFrame(const ConnectionPtr& conn, std::string_view body) {
+    if (!conn->isAlive || conn->shutDown) return;
+    std::string header = piplet::encodeFrameHeader(static_cast<uint32_t>(body.size()));
+    std::size_t written = 0;
+    if (conn->unsentBytes() == 0) {
+        iovec parts[2] = {{header.data(), header.size()},
+                          {const_cast<char*>(body.data()), body.size()}};
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = 2;
+        ssize_t n;
+        do {
+            n = ::sendmsg(conn->socketFd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            int e = errno;
+            SERVALO_LOG(LogLevel::Warn,
+                        "write to target:%s incomplete. expected: %lu, actual: %lu, error(%s), "
+                        "errno=%d",
+                        conn->processType.c_str(),
+                        static_cast<unsigned long>(header.size() + body.size()), 0UL, strerror(e),
+                        e);
+            shutDown(conn, "write failed");
+            return;
+        }
+        written = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (written == header.size() + body.size()) return;
+        conn->unsent.clear();
+        conn->unsentOffset = 0;
+    }
+    if (written < header.size()) {
+        conn->unsent.append(header, written, std::string::npos);
+        conn->unsent.append(body);
+    } else {
+        conn->unsent.append(body.substr(written - header.size()));
+    }
+    if (conn->unsentBytes() > kMaxUnsentBytesPerConnection) {
+        SERVALO_LOG(LogLevel::Warn,
+                    "[UDS] %s fd=%d stopped reading: %lu bytes unsent, disconnecting",
+                    conn->processType.c_str(), conn->socketFd,
+                    static_cast<unsigned long>(conn->unsentBytes()));
+        conn->unsent.clear();
+        conn->unsentOffset = 0;
+        shutDown(conn, "send queue over its cap");
+        return;
+    }
+    loop_.modify(conn->socketFd, EPOLLIN | EPOLLOUT);
+}
+
+void QANMessageCenter::flush(const ConnectionPtr& conn) {
+    while (conn->unsentBytes() > 0) {
+        ssize_t n = ::send(conn->socketFd, conn->unsent.data() + conn->unsentOffset,
+                           conn->unsentBytes(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            conn->unsentOffset += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        conn->unsent.clear();
+        conn->unsentOffset = 0;
+        shutDown(conn, "write failed");
+        return;
+    }
+    conn->unsent.clear();
+    conn->unsentOffset = 0;
+    if (conn->isAlive && !conn->shutDown) loop_.modify(conn->socketFd, EPOLLIN);
+}
+
+void QANMessageCenter::shutDown(const ConnectionPtr& conn, const char* why) {
+    if (conn->shutDown) return;
+    conn->shutDown = true;
+    SERVALO_LOG(LogLevel::Info, "[UDS] shut down fd=%d type=%s: %s", conn->socketFd,
+                conn->processType.c_str(), why);
+    ::shutdown(conn->socketFd, SHUT_RDWR);
+    // The reader sees the end of the stream next and closes the socket there.
+    loop_.modify(conn->socketFd, EPOLLIN);
+}
+
+void QANMessageCenter::handleDisconnect(int fd) {
+    ConnectionPtr gone;
+    std::size_t remaining = 0;
+    {
+        std::lock_guard lock(clientMapLock_);
+        auto it = clientMap_.find(fd);
+        if (it != clientMap_.end()) {
+            gone = it->second;
+            gone->isAlive = false;
+            clientMap_.erase(it);
+        }
+        remaining = clientMap_.size();
+    }
+    loop_.unwatch(fd);
+    open_.erase(fd);
+    if (!gone) {
+        SERVALO_LOG(LogLevel::Info, "[IPC断开] fd=%d 未找到对应连接记录，直接关闭", fd);
+        ::close(fd);
+        return;
+    }
+    SERVALO_LOG(LogLevel::Info,
+                "[IPC断开] type=%s, pid=%d, fd=%d, registerTime=%.3f, 剩余连接数:%lu",
+                gone->processType.c_str(), gone->processPID, fd, gone->registerTime,
+                static_cast<unsigned long>(remaining));
+    ::close(fd);
+    handleRoleDisconnect(*gone);
+}
+
+}  // namespace servalo

@@ -1,0 +1,58 @@
+#include "Servalo/ServaloLog.h"
+
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "qan/testsupport/stderr_capture.h"
+#include "qan/testsupport/test_root.h"
+
+namespace servalo {
+namespace {
+
+struct LevelCase {
+    const char* name;
+    LogLevel threshold;
+    LogLevel level;
+    bool written;
+
+    friend void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LogLevels : public ::testing::TestWithParam<LevelCase> {
+  protected:
+    ~LogLevels() override { setLogThreshold(LogLevel::Debug); }
+};
+
+TEST_P(LogLevels, LinesBelowTheThresholdAreNeitherFormattedNorWritten) {
+    const LevelCase& c = GetParam();
+    qan::testsupport::TestRoot root;
+    setLogThreshold(c.threshold);
+    int evaluated = 0;
+    qan::testsupport::StderrCapture capture(root.path() / "stderr");
+    SERVALO_LOG(c.level, "line %d", ++evaluated);
+    const std::string text = capture.Take();
+    EXPECT_EQ(evaluated, c.written ? 1 : 0);
+    EXPECT_EQ(text.find("line 1") != std::string::npos, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LogLevels,
+    ::testing::Values(LevelCase{"DebugUnderInfo", LogLevel::Info, LogLevel::Debug, false},
+                      LevelCase{"InfoUnderInfo", LogLevel::Info, LogLevel::Info, true},
+                      LevelCase{"DebugUnderDebug", LogLevel::Debug, LogLevel::Debug, true},
+                      LevelCase{"WarnUnderError", LogLevel::Error, LogLevel::Warn, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ServaloLog, LongLinesAreWrittenWhole) {
+    qan::testsupport::TestRoot root;
+    const std::string body(10000, 'b');
+    qan::testsupport::StderrCapture capture(root.path() / "stderr");
+    SERVALO_LOG(LogLevel::Error, "%s|end", body.c_str());
+    const std::string text = capture.Take();
+    EXPECT_NE(text.find(body + "|end\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace servalo
