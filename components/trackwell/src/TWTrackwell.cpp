@@ -73,15 +73,31 @@ void TWTrackwell::startWithComponent(const std::shared_ptr<TRWJXReportComponent>
         log(kLogWarn, "start refused: no component");
         return;
     }
-    std::vector<Pending> held;
+    std::size_t heldCount = 0;
     {
         std::lock_guard lock(mutex_);
         component_ = component;
-        held.swap(held_);
+        heldCount = held_.size();
+        // Someone else is already delivering the held events; they will take this start's too.
+        if (draining_) return;
+        draining_ = true;
     }
-    log(kLogInfo, "started, delivering " + std::to_string(held.size()) + " held events");
-    for (const Pending& pending : held) {
-        deliver(pending);
+    log(kLogInfo, "started, delivering " + std::to_string(heldCount) + " held events");
+    // Events reported while the held ones go out join the end of the queue, so every event
+    // still reaches the delegate in the order it was reported.
+    for (;;) {
+        std::vector<Pending> batch;
+        {
+            std::lock_guard lock(mutex_);
+            if (held_.empty()) {
+                draining_ = false;
+                return;
+            }
+            batch.swap(held_);
+        }
+        for (const Pending& pending : batch) {
+            deliver(pending);
+        }
     }
 }
 
@@ -104,7 +120,7 @@ void TWTrackwell::reportWithEvent(const std::string& eventId, const nlohmann::js
     Pending pending{eventId, args.is_object() ? args : nlohmann::json::object(), view};
     {
         std::lock_guard lock(mutex_);
-        if (!component_) {
+        if (!component_ || draining_) {
             held_.push_back(std::move(pending));
             return;
         }

@@ -97,6 +97,30 @@ TEST(TWTrackwell, EventsBeforeStartAreHeldAndDeliveredInOrderAtStart) {
     EXPECT_EQ(recorder.events.size(), 3u);
 }
 
+// A delegate that reports one more event while it receives the first held one.
+struct ReportingBack : Recorder {
+    bool jxReportEvent(const TRWReportEvent& event) override {
+        Recorder::jxReportEvent(event);
+        if (event.eventId == "held-1") sdk->reportWithEvent("during-start", {}, nullptr);
+        return true;
+    }
+    TWTrackwell* sdk = nullptr;
+};
+
+TEST(TWTrackwell, EventsReportedWhileHeldOnesGoOutFollowThem) {
+    ReportingBack recorder;
+    TWTrackwell sdk;
+    recorder.sdk = &sdk;
+    sdk.reportWithEvent("held-1", {}, nullptr);
+    sdk.reportWithEvent("held-2", {}, nullptr);
+    sdk.startWithComponent(componentFor(recorder));
+    sdk.reportWithEvent("after-start", {}, nullptr);
+
+    std::vector<std::string> order;
+    for (const TRWReportEvent& event : recorder.events) order.push_back(event.eventId);
+    EXPECT_EQ(order, (std::vector<std::string>{"held-1", "held-2", "during-start", "after-start"}));
+}
+
 TEST(TWTrackwell, ElementEventsCarryTheViewsIdsAndElementParams) {
     Recorder recorder;
     TWTrackwell sdk;

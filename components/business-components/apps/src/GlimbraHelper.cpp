@@ -8,6 +8,7 @@
 #include "GlimbraLog.h"
 #include "KestromApps/QANAppBundle.h"
 #include "KestromBase/OwnProgramCheck.h"
+#include "KestromBase/PercentEncoding.h"
 #include "ProbeRunner.h"
 #include "QANMacTessel/QANMacTessel.h"
 #include "SystemServices.h"
@@ -53,7 +54,7 @@ std::string lowered(std::string text) {
 
 // Escapes what would change the structure of a query: a value stays one value.
 std::string queryEscaped(const std::string& value) {
-    return apps::percentEscaped(value, "-._~!$'()*+,;:@/?");
+    return kestrom::percentEncoded(value, "-._~!$'()*+,;:@/?");
 }
 
 std::string flag(bool on) { return on ? "1" : "0"; }

@@ -2,8 +2,8 @@
 
 #include "KestromApps/QANAppBundle.h"
 #include "KestromApps/QANLaunchPadHelper.h"
+#include "KestromBase/PercentEncoding.h"
 #include "QANMacLog/QANMacLogC.h"
-#include "TextUtil.h"
 
 using qan::defaults::Array;
 using qan::defaults::Dictionary;
@@ -31,7 +31,7 @@ std::string folderURLText(const std::string& path) {
     if (path.empty() || path.front() != '/') {
         return {};
     }
-    std::string url = "file://" + apps::percentEscaped(path, "-._~/!$&'()*+,;=:@");
+    std::string url = "file://" + kestrom::percentEncoded(path, "-._~/!$&'()*+,;=:@");
     if (url.back() != '/') url += '/';
     return url;
 }

@@ -6,6 +6,7 @@
 #include "KestromApps/QANAppBundle.h"
 #include "KestromApps/QANWorkspace.h"
 #include "KestromBase/OwnProgramCheck.h"
+#include "KestromBase/QANRunningApplications.h"
 #include "qan/paths/paths.h"
 #include "qan/process/detached.h"
 #include "qan/process/proc_query.h"
@@ -13,33 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Processes of this user, read from /proc, with the bundle that holds their executable.
-std::vector<QANRunningApplication> runningBundles() {
-    std::vector<QANRunningApplication> found;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::error_code statError;
-        fs::path exe = fs::read_symlink(entry.path() / "exe", statError);
-        if (statError) {
-            continue;  // another user's process, or a kernel thread
-        }
-        fs::path bundle = QANAppBundle::enclosingBundle(exe);
-        if (bundle.empty()) {
-            continue;
-        }
-        pid_t pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
-        if (!qan::process::isRunning(pid)) {
-            continue;
-        }
-        found.push_back({pid, QANAppBundle(bundle).bundleIdentifier(), bundle.string()});
-    }
-    return found;
-}
 
 class SystemWorkspace final : public QANWorkspace {
   public:
@@ -49,7 +23,7 @@ class SystemWorkspace final : public QANWorkspace {
         if (bundleIdentifier.empty()) {
             return matching;
         }
-        for (QANRunningApplication& app : runningBundles()) {
+        for (QANRunningApplication& app : QANRunningApplications::list()) {
             if (app.bundleIdentifier == bundleIdentifier) {
                 matching.push_back(std::move(app));
             }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -5,6 +6,7 @@
 
 #include "AppsFixture.h"
 #include "KestromApps/QANWorkspace.h"
+#include "KestromBase/QANRunningApplications.h"
 #include "qan/paths/paths.h"
 #include "qan/process/pid_guard.h"
 #include "qan/testsupport/test_root.h"
@@ -26,10 +28,12 @@ Opened open(QANWorkspace& workspace, const std::string& bundle, const QANOpenOpt
     return opened;
 }
 
-// A bundle whose executable is a copy of sleep(1), so the running process lies inside it.
-std::string sleeperBundle() {
+// A bundle whose executable is a copy of sleep(1), so the running process lies inside it. A
+// running instance is found by bundle identifier across all the user's processes, so tests
+// that run at the same time use identifiers of their own.
+std::string sleeperBundle(const std::string& bundleIdentifier = "com.example.sleeper") {
     fs::path bundle = qan::paths::applications() / "Sleeper.app";
-    apps_test::writeBundle(bundle, "com.example.sleeper");
+    apps_test::writeBundle(bundle, bundleIdentifier);
     fs::path exe = bundle / "Contents/MacOS/Sleeper";
     fs::copy_file("/bin/sleep", exe, fs::copy_options::overwrite_existing);
     fs::permissions(exe, fs::perms::owner_all);
@@ -52,6 +56,9 @@ TEST(SystemWorkspace, StartsFindsAndReusesOurOwnProgram) {
     ASSERT_EQ(running.size(), 1u);
     EXPECT_EQ(running[0].pid, *first.pid);
     EXPECT_EQ(running[0].bundlePath, bundle);
+    // The workspace and the engine information classes read one list of running bundles.
+    const auto all = QANRunningApplications::list();
+    EXPECT_NE(std::find(all.begin(), all.end(), running[0]), all.end());
     EXPECT_EQ(open(*workspace, bundle, options).pid, first.pid);
     EXPECT_TRUE(workspace->terminate(*first.pid));
 }
@@ -59,7 +66,7 @@ TEST(SystemWorkspace, StartsFindsAndReusesOurOwnProgram) {
 TEST(SystemWorkspace, RefusesProgramsThatAreNotOurOwnInstalledOnes) {
     qan::testsupport::TestRoot root;
     auto workspace = QANWorkspace::shared();
-    const std::string bundle = sleeperBundle();
+    const std::string bundle = sleeperBundle("com.example.sleeper.refused");
     fs::permissions(fs::path(bundle) / "Contents/MacOS/Sleeper", fs::perms::others_write,
                     fs::perm_options::add);
     Opened writable = open(*workspace, bundle, {});

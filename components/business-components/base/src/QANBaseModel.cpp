@@ -1,24 +1,91 @@
 #include "KestromBase/QANBaseModel.h"
 
+#include <locale.h>
+#include <optional>
+#include <utility>
+#include <wctype.h>
+
 namespace {
 
-bool isUpperCaseLetter(char c) { return c >= 'A' && c <= 'Z'; }
+// Unicode case facts come from the C library's UTF-8 locale, made once; without it only ASCII
+// letters take part in the rule.
+locale_t unicodeLocale() {
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    return locale;
+}
+
+// Upper-case (Lu) and title-case (Lt) letters: title-case ones map both ways.
+bool isUpperOrTitleCase(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    const locale_t locale = unicodeLocale();
+    if (!locale) return false;
+    const auto w = static_cast<wint_t>(c);
+    return iswupper_l(w, locale) || (towlower_l(w, locale) != w && towupper_l(w, locale) != w);
+}
+
+char32_t lowerCase(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    const locale_t locale = unicodeLocale();
+    return locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale)) : c;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The code point of the UTF-8 sequence at `text[i]` and its length; a byte that starts no
+// well-formed sequence is taken alone, as nothing to change.
+std::pair<std::optional<char32_t>, std::size_t> decodeAt(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) return {lead, 1};
+    const std::size_t length = lead >= 0xF0 && lead < 0xF5   ? 4
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                             : 0;
+    if (length == 0 || i + length > text.size()) return {std::nullopt, 1};
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return {std::nullopt, 1};
+        c = (c << 6) | (next & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return {std::nullopt, 1};
+    }
+    return {c, length};
+}
 
 }  // namespace
 
-// Property names are C++ identifiers, so the letters that take part in the rule are ASCII;
-// every other byte (digits, '_', UTF-8 sequences) is copied unchanged.
+// The rule walks UTF-16 code units: a character beyond the Basic Multilingual Plane is two
+// surrogate units, neither of them a letter, so it is copied unchanged.
 std::string QANBaseModel::snakeCaseKeyForPropertyName(std::string_view name) {
     std::string key;
     key.reserve(name.size() * 2);
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        if (isUpperCaseLetter(c)) {
+    for (std::size_t i = 0; i < name.size();) {
+        const auto [c, length] = decodeAt(name, i);
+        if (c && *c <= 0xFFFF && isUpperOrTitleCase(*c)) {
             if (i != 0) key.push_back('_');
-            key.push_back(static_cast<char>(c - 'A' + 'a'));
+            appendUtf8(key, lowerCase(*c));
         } else {
-            key.push_back(c);
+            key.append(name.substr(i, length));
         }
+        i += length;
     }
     return key;
 }

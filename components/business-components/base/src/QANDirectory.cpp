@@ -23,6 +23,14 @@ void setError(QANError* error, int64_t code, std::string message) {
 
 bool isHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
+// A sub-folder name may come from a web page; ".." would lead out of the store data root.
+bool leavesTheRoot(const std::string& name) {
+    for (const auto& part : fs::path(name)) {
+        if (part == "..") return true;
+    }
+    return false;
+}
+
 // Something is at the path, also a dangling symbolic link.
 bool existsAt(const fs::path& path) {
     std::error_code ec;
@@ -244,6 +252,10 @@ std::optional<std::string> QANDirectory::getMarketApplicationSupportSubDir(
     const std::string& name) {
     if (name.empty()) {
         KESTROM_LOG_ERROR(kTag, "subDirName 不能为空");
+        return std::nullopt;
+    }
+    if (leavesTheRoot(name)) {
+        KESTROM_LOG_ERROR(kTag, "subDirName 不能包含 ..: %@", name.c_str());
         return std::nullopt;
     }
     // Joined as text: a name starting with "/" stays below the root.

@@ -1,5 +1,6 @@
 #include "KestromBase/QANFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr const char* kTag = "QANFile";
 constexpr std::size_t kMd5PieceBytes = 1048576;
+constexpr uint64_t kMinReadBuffer = 65536;
 
 void setError(QANError* error, const char* domain, int64_t code, std::string message) {
     if (error) *error = QANError{domain, code, std::move(message)};
@@ -105,7 +107,14 @@ std::optional<std::string> readWhole(const std::string& path, std::string& failu
     std::string bytes;
     char buffer[65536];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+    try {
+        while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+            bytes.append(buffer, got);
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+        return std::nullopt;
+    }
     if (std::ferror(file.get())) {
         failure = std::strerror(errno);
         return std::nullopt;
@@ -232,7 +241,19 @@ void QANFile::readFileAtPath(const std::string& path, std::size_t chunkSize,
         completion(std::nullopt, true);
         return;
     }
-    std::vector<uint8_t> piece(chunkSize);
+    // A piece never needs more room than the file holds, so a huge piece size asks for no
+    // huge buffer; a buffer that still cannot be had ends the reading as a failure.
+    std::vector<uint8_t> piece;
+    struct stat info {};
+    const uint64_t fileBytes =
+        fstat(fileno(file.get()), &info) == 0 && info.st_size > 0 ? info.st_size : 0;
+    try {
+        piece.resize(static_cast<std::size_t>(
+            std::min<uint64_t>(chunkSize, std::max<uint64_t>(fileBytes, kMinReadBuffer))));
+    } catch (const std::exception&) {
+        completion(std::nullopt, true);
+        return;
+    }
     for (;;) {
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), file.get());
         // A read error is not the end of the file: it ends the reading as a failure.

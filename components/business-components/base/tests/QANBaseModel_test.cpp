@@ -69,6 +69,15 @@ TEST(QANBaseModelTest, KeyRule) {
         {"Name", "name"},
         {"snake_case", "snake_case"},
         {"", ""},
+        // Letters beyond ASCII: upper case (Lu) and title case (Lt) count, lower case does not.
+        {"gr\u00FC\u00DFeM\u00DCNCHEN", "gr\u00FC\u00DFe_m_\u00FC_n_c_h_e_n"},
+        {"\u00C9t\u00E9", "\u00E9t\u00E9"},
+        {"a\u0394b", "a_\u03B4b"},
+        {"x\u01C5y", "x_\u01C6y"},
+        {"\u4E2D\u6587Name", "\u4E2D\u6587_name"},
+        // Beyond the Basic Multilingual Plane a capital is two surrogate units: unchanged.
+        {"a\U00010400b", "a\U00010400b"},
+        {"bad\xFFX", "bad\xFF_x"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QANBaseModel::snakeCaseKeyForPropertyName(c.name), c.key) << c.name;

@@ -1,6 +1,7 @@
 #include "KestromBase/QANDirectory.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,34 @@ TEST_F(QANDirectoryTest, SubDirIsCreatedAndEmptyNameCreatesNothing) {
     EXPECT_FALSE(QANDirectory::getMarketApplicationSupportSubDir(""));
     EXPECT_TRUE(logged("subDirName 不能为空"));
     EXPECT_FALSE(fs::exists(QANDirectory::getMarketApplicationSupportDir()));
+}
+
+TEST_F(QANDirectoryTest, SubDirNamesStayBelowTheStoreDataRoot) {
+    const std::string root = QANDirectory::getMarketApplicationSupportDir();
+    struct Case {
+        const char* name;
+        std::optional<std::string> expected;  // relative to the store data root
+    };
+    const Case cases[] = {
+        {"QANJX", "/QANJX"},
+        {"a/b", "/a/b"},
+        {"/abs", "//abs"},
+        {"..", std::nullopt},
+        {"../escaped", std::nullopt},
+        {"a/../../escaped", std::nullopt},
+        {"a/..", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto dir = QANDirectory::getMarketApplicationSupportSubDir(c.name);
+        if (!c.expected) {
+            EXPECT_FALSE(dir) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(dir) << c.name;
+        EXPECT_EQ(*dir, root + *c.expected) << c.name;
+        EXPECT_TRUE(fs::is_directory(*dir)) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(root).parent_path() / "escaped"));
 }
 
 TEST_F(QANDirectoryTest, ErrorsOfCreateOpenDelete) {

@@ -1,6 +1,7 @@
 #include "KestromBase/QANFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,6 +133,7 @@ TEST_F(QANFileTest, ReadInPieces) {
     } cases[] = {
         {path("ten").string(), 4, {"0123", "4567", "89", ""}},
         {path("ten").string(), 100, {"0123456789", ""}},
+        {path("ten").string(), SIZE_MAX, {"0123456789", ""}},
         {path("empty").string(), 4, {""}},
         {path("none").string(), 4, {"<nil>"}},
         {path("ten").string(), 0, {"<nil>"}},

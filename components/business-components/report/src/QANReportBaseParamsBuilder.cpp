@@ -1,11 +1,12 @@
 #include "KestromReport/QANReportBaseParamsBuilder.h"
 
+#include "KestromBase/QANLocale.h"
 #include "KestromSysInfo/QANPeripheralInfoHelper.h"
 #include "KestromSysInfo/QANSystemInfoHelper.h"
 #include "QANMacLog/QANMacLogC.h"
 #include "QANMacSentu/QANMacSentu.h"
 #include "QANMacTessel/QANMacTessel.h"
-#include "UserLocale.h"
+#include "SessionId.h"
 
 namespace {
 
@@ -34,8 +35,12 @@ QANReportBaseParamsBuilder::QANReportBaseParamsBuilder(Environment environment)
         env_.peripheralInfoHelper = &QANPeripheralInfoHelper::sharedInstance();
     }
     if (!env_.sentu36) env_.sentu36 = [] { return QANMacSentu::sharedInstance().getSentu36(); };
-    if (!env_.preferredLanguages) env_.preferredLanguages = report::preferredLanguages;
-    if (!env_.regionCode) env_.regionCode = report::regionCode;
+    if (!env_.preferredLanguages) {
+        env_.preferredLanguages = [] { return QANLocale::preferredLanguages(); };
+    }
+    if (!env_.regionCode) {
+        env_.regionCode = [] { return QANLocale::currentRegionCode().value_or(""); };
+    }
     if (!env_.makeSessionId) env_.makeSessionId = report::makeUpperCaseUUID;
 
     QANSystemInfoHelper& system = *env_.systemInfoHelper;

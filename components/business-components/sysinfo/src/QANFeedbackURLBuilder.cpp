@@ -1,9 +1,9 @@
 #include "KestromSysInfo/QANFeedbackURLBuilder.h"
 
-#include <cstdio>
 #include <curl/curl.h>
 #include <memory>
 
+#include "KestromBase/PercentEncoding.h"
 #include "QANMacLoderoConfig/QANMacLoderoConfig.h"
 #include "QANMacSentu/QANMacSentu.h"
 
@@ -12,22 +12,6 @@
 #endif
 
 namespace {
-
-std::string percentEncode(const std::string& value) {
-    std::string encoded;
-    for (unsigned char c : value) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            encoded += static_cast<char>(c);
-        } else {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", c);
-            encoded += escape;
-        }
-    }
-    return encoded;
-}
 
 bool isValidAbsoluteURL(const std::string& text) {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
@@ -63,7 +47,7 @@ std::optional<std::string> QANFeedbackURLBuilder::feedbackURL(const Sources& sou
         base.erase(hash);
     }
     std::string joiner = base.find('?') == std::string::npos ? "?" : "&";
-    std::string text = base + joiner + "guid=" + percentEncode(guid) + fragment;
+    std::string text = base + joiner + "guid=" + kestrom::percentEncoded(guid) + fragment;
     if (!isValidAbsoluteURL(text)) return std::nullopt;
     return text;
 }

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "LoginTestSupport.h"
 #include "QANMacLog/QANMacLog.h"
 #include "QANMacTessel/QANMacTessel.h"
 #include "qan/testsupport/test_root.h"
-#include "tessel/libTessel/Tessel.h"
 
 namespace {
 
@@ -19,15 +19,8 @@ class QANUserInfoTest : public ::testing::Test {
   protected:
     void SetUp() override {
         QANMacLog::setupIsRelease(false, "userinfotest", "", QANMacLogLevelInfo, true);
-        QANMacTessel::setupIsRelease(false, "", "");
-        store_ = std::make_unique<QANMacTessel>(
-            Tessel::tesselWithID("public", (root_.path() / "store").string()));
-        QANMacLoginEnvironment env;
-        env.now = [] { return int64_t{1700000000}; };
-        env.schedule = [](int64_t, std::function<void()>) {};
-        env.keyStore = makeFileLoginKeyStore(root_.path() / "login.key");
-        env.store = store_.get();
-        login_ = std::make_unique<QANMacLogin>(std::move(env));
+        store_ = kestrom_test::makeTestStore(root_.path());
+        login_ = kestrom_test::makeTestLogin(root_.path(), *store_);
     }
 
     static nlohmann::json record() {

@@ -11,7 +11,8 @@
 //   sdk.reportWithEvent("show_app", {{"appid", "42"}}, nullptr);
 //
 // Formatted events reach the delegate on the reporting caller's thread, never under a lock of
-// the SDK. Events reported before the start are held and delivered at the start, in order.
+// the SDK. Events reported before the start are held and delivered at the start, in order;
+// events reported while those go out are delivered after them.
 // Every member may be called from any thread.
 
 #include <cstdint>
@@ -78,4 +79,5 @@ class TWTrackwell {
     std::string documentPath_;
     std::shared_ptr<TRWJXReportComponent> component_;
     std::vector<Pending> held_;
+    bool draining_ = false;  // a start is delivering held_; new events queue behind them
 };

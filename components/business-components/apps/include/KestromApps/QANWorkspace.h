@@ -21,11 +21,7 @@
 #include <sys/types.h>
 #include <vector>
 
-struct QANRunningApplication {
-    pid_t pid = -1;
-    std::string bundleIdentifier;
-    std::string bundlePath;  // empty when unknown
-};
+#include "KestromBase/QANRunningApplications.h"
 
 struct QANOpenOptions {
     bool activates = true;

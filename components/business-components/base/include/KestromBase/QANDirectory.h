@@ -54,6 +54,7 @@ class QANDirectory {
     static std::string getMarketApplicationSupportDir();
     // Application Support + "com.velmora.qanmac.engine".
     static std::string getEngineApplicationSupportDir();
-    // The store data root + name, created; std::nullopt for an empty name or a failure.
+    // The store data root + name, created; std::nullopt for an empty name, a name with a ".."
+    // component (it would leave the root) or a failure.
     static std::optional<std::string> getMarketApplicationSupportSubDir(const std::string& name);
 };

@@ -1,0 +1,264 @@
+#include "CurlSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <curl/curl.h>
+
+#include "CurlMetrics.h"
+
+namespace qanmac_http {
+
+namespace {
+
+constexpr long kMaxRedirects = 16;
+// Easy handles kept for reuse: setting one up again is cheaper than making a new one.
+constexpr size_t kIdleHandles = 64;
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+double steadyMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+struct CurlSession::Task {
+    CurlTransfer transfer;
+    Completion completion;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    CurlResult result;
+    char errorText[CURL_ERROR_SIZE] = {};
+    size_t bodyOffset = 0;
+    double addedAt = 0;                // steady ms when handed to the multi handle
+    std::optional<double> bodySentAt;  // steady ms when the last body byte went to curl
+};
+
+namespace {
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* result = static_cast<CurlResult*>(user);
+    const size_t length = size * count;
+    std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+        // A new response (after a redirect or an interim answer): only the last one counts.
+        result->responseHeaders = {};
+        return length;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        result->responseHeaders.set(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    }
+    return length;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<CurlResult*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+// Feeds a large body from the transfer, so that the moment it was fully handed over is known.
+static size_t onRead(char* buffer, size_t size, size_t count, void* user) {
+    auto* task = static_cast<CurlSession::Task*>(user);
+    const std::string& body = *task->transfer.body;
+    const size_t n = std::min(size * count, body.size() - task->bodyOffset);
+    std::memcpy(buffer, body.data() + task->bodyOffset, n);
+    task->bodyOffset += n;
+    if (task->bodyOffset == body.size() && !task->bodySentAt) {
+        task->bodySentAt = steadyMs();
+    }
+    return n;
+}
+
+// A request on a reused connection that the server had closed is sent again: start over.
+static int onSeek(void* user, curl_off_t offset, int origin) {
+    auto* task = static_cast<CurlSession::Task*>(user);
+    if (origin != SEEK_SET || offset < 0 ||
+        static_cast<size_t>(offset) > task->transfer.body->size()) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    task->bodyOffset = static_cast<size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+CurlSession::CurlSession(MetricsCallback metricsCallback)
+    : metricsCallback_(std::move(metricsCallback)) {
+    initCurlOnce();
+    multi_ = curl_multi_init();
+    worker_ = std::thread([this] { work(); });
+}
+
+CurlSession::~CurlSession() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    worker_.join();
+    for (void* easy : idle_) curl_easy_cleanup(static_cast<CURL*>(easy));
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void CurlSession::start(CurlTransfer transfer, Completion completion) {
+    auto task = std::make_unique<Task>();
+    task->transfer = std::move(transfer);
+    task->completion = std::move(completion);
+    task->result.task.taskIdentifier = task->transfer.taskIdentifier;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            pending_.push_back(std::move(task));
+        }
+    }
+    if (task) {  // the session is stopping: end it here, never silently
+        task->result.error = QANError{"QANMacHttp_transport", CURLE_ABORTED_BY_CALLBACK,
+                                      "the HTTP session has stopped"};
+        task->completion(std::move(task->result));
+        return;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void CurlSession::addPending() {
+    std::vector<std::unique_ptr<Task>> added;
+    {
+        std::lock_guard lock(mutex_);
+        added.swap(pending_);
+    }
+    for (auto& task : added) {
+        CURL* easy = nullptr;
+        if (!idle_.empty()) {
+            easy = static_cast<CURL*>(idle_.back());
+            idle_.pop_back();
+            curl_easy_reset(easy);
+        } else {
+            easy = curl_easy_init();
+        }
+        task->easy = easy;
+        const CurlTransfer& t = task->transfer;
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, task.get());
+        curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, task->errorText);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(std::max(t.timeoutSeconds, 0.001) * 1000.0));
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &task->result);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &task->result);
+        if (t.post) {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            const std::string& body = *task->transfer.body;
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(body.size()));
+            if (body.size() < kInlineBodyLimit) {
+                // Goes out in the same write as the headers: no extra round on the wire.
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+            } else {
+                curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
+                curl_easy_setopt(easy, CURLOPT_READDATA, task.get());
+                curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeek);
+                curl_easy_setopt(easy, CURLOPT_SEEKDATA, task.get());
+            }
+        } else {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        }
+        for (const auto& [name, value] : t.headers.fields()) {
+            // "Name;" sends a header with an empty value; "Name:" would remove it.
+            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            task->headerList = curl_slist_append(task->headerList, line.c_str());
+        }
+        // Small bodies go out at once, without waiting for "100 Continue".
+        task->headerList = curl_slist_append(task->headerList, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, task->headerList);
+        task->addedAt = steadyMs();
+        curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+        running_.push_back(std::move(task));
+    }
+}
+
+void CurlSession::work() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    while (true) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+        }
+        addPending();
+        int active = 0;
+        curl_multi_perform(multi, &active);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Task* task = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &task);
+            finish(task, message->data.result);
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    addPending();
+    while (!running_.empty()) {
+        finish(running_.front().get(), CURLE_ABORTED_BY_CALLBACK);
+    }
+}
+
+void CurlSession::finish(Task* task, int curlCode) {
+    CURL* easy = task->easy;
+    CurlResult& result = task->result;
+    char* effectiveUrl = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+    result.task.currentUrl = effectiveUrl ? effectiveUrl : task->transfer.url;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status > 0) result.task.httpStatus = status;
+    if (curlCode != CURLE_OK) {
+        const std::string text = task->errorText[0] != '\0'
+                                     ? std::string(task->errorText)
+                                     : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+        result.error = QANError{"QANMacHttp_transport", curlCode,
+                                curlCode == CURLE_ABORTED_BY_CALLBACK
+                                    ? std::string("the HTTP session has stopped")
+                                    : text};
+    }
+
+    if (metricsCallback_) {
+        metricsCallback_(
+            collectMetrics(easy, task->addedAt, task->bodySentAt,
+                           task->transfer.body && task->transfer.body->size() < kInlineBodyLimit),
+            task->transfer.taskIdentifier);
+    }
+
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
+    if (idle_.size() < kIdleHandles) {
+        idle_.push_back(easy);
+    } else {
+        curl_easy_cleanup(easy);
+    }
+    curl_slist_free_all(task->headerList);
+    Completion completion = std::move(task->completion);
+    CurlResult finished = std::move(task->result);
+    std::erase_if(running_, [task](const auto& owned) { return owned.get() == task; });
+    completion(std::move(finished));
+}
+
+}  // namespace qanmac_http
