@@ -8,6 +8,7 @@
 #include "CorvexBackendProxies.h"
 #include "CorvexConfigCheck.h"
 #include "CorvexLog.h"
+#include "QANLongLink/QANLongLink.h"
 #include "QANMacCrell/QANMacCrell.h"
 #include "QANMacDataReport/QANMacDataReport.h"
 #include "QANMacLoderoConfig/QANMacLoderoConfig.h"
@@ -89,6 +90,8 @@ void Corvex::runSetup(const CorvexConfig& config, SetupCompletion completion) {
         std::lock_guard lock(mutex_);
         pendingHttpSettings_ = config.httpSettings;
     }
+    if (config.longLinkSettings)
+        QANLongLink::sharedInstance().setSettings(*config.longLinkSettings);
     std::weak_ptr<Corvex> weakSelf = weak_from_this();
     sentu().setTokenExchangeProxy(corvex::makeTokenExchangeProxy(weakSelf));
     sentu().setNetworkReachableProvider([weakSelf] {

@@ -28,6 +28,17 @@ std::optional<QANMacHttpSettings> httpSettingsFrom(const CorvexCppConfig& c) {
     return settings;
 }
 
+std::optional<QANLongLinkSettings> longLinkSettingsFrom(const CorvexCppConfig& c) {
+    if (c.longLinkReleaseHost.empty() && c.longLinkTestHost.empty()) return std::nullopt;
+    QANLongLinkSettings settings;
+    settings.secure = c.longLinkSecure;
+    settings.releaseHost = c.longLinkReleaseHost;
+    settings.testHost = c.longLinkTestHost;
+    settings.releaseOrigin = c.longLinkReleaseOrigin;
+    settings.devOrigin = c.longLinkDevOrigin;
+    return settings;
+}
+
 CorvexConfig configFrom(const CorvexCppConfig& c) {
     CorvexConfig config;
     config.identifier = utf8(c.identifier);
@@ -49,6 +60,7 @@ CorvexConfig configFrom(const CorvexCppConfig& c) {
     config.disableReLogAndUseStdOutput = c.disableReLogAndUseStdOutput;
     config.publicKey = utf8(c.publicKey);
     config.httpSettings = httpSettingsFrom(c);
+    config.longLinkSettings = longLinkSettingsFrom(c);
 
     std::map<std::string, std::string> profiles;
     for (const auto& [key, value] : c.profiles) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Corvex/CorvexC.h"
+#include "QANLongLink/QANLongLink.h"
 #include "QANMacLoderoConfig/QANMacLoderoConfig.h"
 #include "corvex_fixture.h"
 #include "crash/Crell.h"
@@ -76,6 +77,24 @@ TEST_F(CorvexCTest, ARecordSetsTheBundleUpAndReportsAnEmptyMessage) {
     EXPECT_EQ("", reported.message);
     EXPECT_EQ("user-3", QANMacLoderoConfig::sharedInstance().userId());
     EXPECT_FALSE(QANMacLoderoConfig::sharedInstance().isRelease());
+}
+
+TEST_F(CorvexCTest, ARecordHandsTheLongLinkItsHostsAndOrigins) {
+    CorvexCppConfig config = baseRecord();
+    config.longLinkSecure = false;
+    config.longLinkReleaseHost = "127.0.0.1:4001";
+    config.longLinkTestHost = "127.0.0.1:4002";
+    config.longLinkReleaseOrigin = "http://release.origin.test";
+    config.longLinkDevOrigin = "http://dev.origin.test";
+    setupAndWait(config);
+
+    ASSERT_TRUE(reported.success) << reported.message;
+    const QANLongLinkSettings settings = QANLongLink::sharedInstance().settings();
+    EXPECT_FALSE(settings.secure);
+    EXPECT_EQ("127.0.0.1:4001", settings.releaseHost);
+    EXPECT_EQ("127.0.0.1:4002", settings.testHost);
+    EXPECT_EQ("http://release.origin.test", settings.releaseOrigin);
+    EXPECT_EQ("http://dev.origin.test", settings.devOrigin);
 }
 
 TEST_F(CorvexCTest, WithoutACompletionTheSetupStillRuns) {

@@ -46,6 +46,14 @@ struct CorvexCppConfig {
     std::string httpTestHost;
     std::string httpPreviewHost;
     std::string httpNetworkAuthToken;
+
+    // The long link's settings; with both hosts empty the link's settings are left as they
+    // are. `longLinkSecure` false (ws:// and http://) is for loopback tests only.
+    bool longLinkSecure = true;
+    std::string longLinkReleaseHost;
+    std::string longLinkTestHost;
+    std::string longLinkReleaseOrigin;
+    std::string longLinkDevOrigin;
 };
 
 extern "C" {

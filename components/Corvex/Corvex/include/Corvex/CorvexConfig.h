@@ -19,6 +19,7 @@
 #include <string>
 
 #include "Depona/DeponaProtocols.h"
+#include "QANLongLink/QANLongLinkEnvironment.h"
 #include "QANMacHttp/QANMacHttpEnvironment.h"
 #include "QANMacLog/QANMacLog.h"
 
@@ -47,6 +48,9 @@ struct CorvexConfig {
     // The backend hosts, scheme and auth token of the HTTP client; none keeps the client's
     // own. Applied when the client is first used through the facade.
     std::optional<QANMacHttpSettings> httpSettings;
+    // The long link's hosts and origins; none leaves the link without a host until a program
+    // sets them on it.
+    std::optional<QANLongLinkSettings> longLinkSettings;
 
     // "CorvexConfig:" followed by the eleven loggable fields as a JSON object.
     std::string description() const;
