@@ -5,10 +5,24 @@
 
 namespace qan::dispatch {
 
+namespace {
+
+Task guarded(Task task) {
+    return [task = std::move(task)] { internal::runTask(task); };
+}
+
+}  // namespace
+
 bool MainLoop::async(Task task) {
     if (!task) return false;
     {
         std::lock_guard lock(mutex_);
+        if (poster_) {
+            // The poster is called under the lock so that tasks keep their order against a
+            // concurrent bindTo().
+            poster_(guarded(std::move(task)));
+            return true;
+        }
         tasks_.push_back(std::move(task));
     }
     wake_.notify_one();
@@ -17,7 +31,19 @@ bool MainLoop::async(Task task) {
 
 bool MainLoop::isCurrent() const {
     std::lock_guard lock(mutex_);
-    return runningOn_ == std::this_thread::get_id();
+    const auto self = std::this_thread::get_id();
+    return runningOn_ == self || (poster_ && boundThread_ == self);
+}
+
+void MainLoop::bindTo(Poster post, std::thread::id thread) {
+    std::lock_guard lock(mutex_);
+    poster_ = std::move(post);
+    boundThread_ = poster_ ? thread : std::thread::id{};
+    if (!poster_) return;
+    while (!tasks_.empty()) {
+        poster_(guarded(std::move(tasks_.front())));
+        tasks_.pop_front();
+    }
 }
 
 bool MainLoop::runOne(std::unique_lock<std::mutex>& lock) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,67 @@ TEST(MainLoop, StopBeforeRunEndsTheNextRun) {
     mainQueue().async([&] { ran = true; });
     mainLoop().runUntilIdle();
     EXPECT_TRUE(ran);
+}
+
+// Binds the process-wide main loop to a hand-driven "foreign" loop for one test and always
+// unbinds it again, also when an expectation fails.
+class BoundMainLoop : public ::testing::Test {
+  protected:
+    void bind(std::thread::id thread) {
+        mainLoop().bindTo([this](qan::dispatch::Task t) { foreign_.push_back(std::move(t)); },
+                          thread);
+    }
+    void drainForeign() {
+        while (!foreign_.empty()) {
+            auto t = std::move(foreign_.front());
+            foreign_.erase(foreign_.begin());
+            t();
+        }
+    }
+    void TearDown() override {
+        mainLoop().bindTo(nullptr, {});
+        drainForeign();
+    }
+    std::vector<qan::dispatch::Task> foreign_;
+};
+
+TEST_F(BoundMainLoop, QueuedAndLaterTasksGoToTheBoundLoopInOrder) {
+    std::vector<int> order;
+    mainQueue().async([&] { order.push_back(1); });
+    bind(std::this_thread::get_id());
+    mainQueue().async([&] { order.push_back(2); });
+    mainLoop().runUntilIdle();  // the own loop has nothing left to run
+    EXPECT_TRUE(order.empty());
+    ASSERT_EQ(foreign_.size(), 2u);
+    drainForeign();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(BoundMainLoop, IsCurrentOnlyOnTheBoundThreadWhileBound) {
+    bind(std::this_thread::get_id());
+    EXPECT_TRUE(mainQueue().isCurrent());
+    bool onOtherThread = true;
+    std::thread([&] { onOtherThread = mainQueue().isCurrent(); }).join();
+    EXPECT_FALSE(onOtherThread);
+    mainLoop().bindTo(nullptr, {});
+    EXPECT_FALSE(mainQueue().isCurrent());
+}
+
+TEST_F(BoundMainLoop, UnbindingQueuesTasksOnTheOwnLoopAgain) {
+    bind(std::this_thread::get_id());
+    mainLoop().bindTo(nullptr, {});
+    bool ran = false;
+    mainQueue().async([&] { ran = true; });
+    EXPECT_TRUE(foreign_.empty());
+    mainLoop().runUntilIdle();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(BoundMainLoop, ThrowingTaskDoesNotEscapeIntoTheBoundLoop) {
+    bind(std::this_thread::get_id());
+    mainQueue().async([] { throw std::runtime_error("task failed"); });
+    ASSERT_EQ(foreign_.size(), 1u);
+    EXPECT_NO_THROW(drainForeign());
 }
 
 }  // namespace

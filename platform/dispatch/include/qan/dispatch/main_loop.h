@@ -14,9 +14,15 @@
 // Tasks posted to the main queue run only inside run() or runUntilIdle(), on the thread that
 // calls them. The process-wide loop is never destroyed, so a task may be posted to it at any
 // time, also during exit.
+//
+// A program with a UI toolkit binds the main queue to the toolkit's event loop instead:
+//
+//   qan::dispatch::mainLoop().bindTo([](qan::dispatch::Task t) { postToUiLoop(std::move(t)); },
+//                                    std::this_thread::get_id());
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +50,12 @@ class MainLoop final : public Queue {
     // are due later.
     void runUntilIdle();
 
+    // Hands the main queue to another event loop: every task, also those already queued, goes
+    // to `post` (which must run it later on `thread`), and isCurrent() is true on `thread`.
+    // An empty `post` unbinds; later tasks queue up here again.
+    using Poster = std::function<void(Task)>;
+    void bindTo(Poster post, std::thread::id thread);
+
   private:
     bool runOne(std::unique_lock<std::mutex>& lock);
 
@@ -52,6 +64,8 @@ class MainLoop final : public Queue {
     std::deque<Task> tasks_;
     std::thread::id runningOn_;
     bool stopRequested_ = false;
+    Poster poster_;
+    std::thread::id boundThread_;
 };
 
 MainLoop& mainLoop();

@@ -1,0 +1,4 @@
+#include "KestromUIKit/QANBaseCollectionViewItem.h"
+
+QANBaseCollectionViewItem::QANBaseCollectionViewItem(QObject* parent)
+    : QANCodeBuiltViewOwner(kDefaultViewSize, parent) {}

@@ -1,0 +1,4 @@
+#include "KestromUIKit/QANBaseViewController.h"
+
+QANBaseViewController::QANBaseViewController(QObject* parent)
+    : QANCodeBuiltViewOwner(kDefaultViewSize, parent) {}
