@@ -56,6 +56,7 @@ void IoLoop::run() {
             std::shared_ptr<IoHandler> handler = it->second.handler;  // survives an unwatch
             (*handler)(events[i].events);
         }
+        if (batchEnd_ && !stopping_.load()) batchEnd_();
     }
     loopThread_.store(std::thread::id{});
 }
@@ -174,6 +175,8 @@ void IoLoop::unwatch(int fd) {
     watches_.erase(it->second);
     idOfFd_.erase(it);
 }
+
+void IoLoop::setBatchEndHook(qan::dispatch::Task hook) { batchEnd_ = std::move(hook); }
 
 void IoLoop::closeWatched(int fd) {
     unwatch(fd);

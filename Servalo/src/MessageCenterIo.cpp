@@ -5,7 +5,6 @@
 #include <cstring>
 #include <sys/epoll.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include "QANSocketClient/frame_format.h"
@@ -16,7 +15,9 @@ namespace servalo {
 
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
-}
+// Unsent bytes of one peer from which they are written at once, not at the end of the batch.
+constexpr std::size_t kGatherBytes = 64 * 1024;
+}  // namespace
 
 ServerSocketOutcome QANMessageCenter::setupSocketServer() {
     ServerSocket opened = openServerSocket(env_.socketPath);
@@ -116,39 +117,17 @@ void QANMessageCenter::readFrom(const ConnectionPtr& conn) {
 
 void QANMessageCenter::enqueueFrame(const ConnectionPtr& conn, std::string_view body) {
     if (!conn->isAlive || conn->shutDown) return;
-    std::string header = piplet::encodeFrameHeader(static_cast<uint32_t>(body.size()));
-    std::size_t written = 0;
     if (conn->unsentBytes() == 0) {
-        iovec parts[2] = {{header.data(), header.size()},
-                          {const_cast<char*>(body.data()), body.size()}};
-        msghdr msg{};
-        msg.msg_iov = parts;
-        msg.msg_iovlen = 2;
-        ssize_t n;
-        do {
-            n = ::sendmsg(conn->socketFd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            int e = errno;
-            SERVALO_LOG(LogLevel::Warn,
-                        "write to target:%s incomplete. expected: %lu, actual: %lu, error(%s), "
-                        "errno=%d",
-                        conn->processType.c_str(),
-                        static_cast<unsigned long>(header.size() + body.size()), 0UL, strerror(e),
-                        e);
-            shutDown(conn, "write failed");
-            return;
-        }
-        written = n > 0 ? static_cast<std::size_t>(n) : 0;
-        if (written == header.size() + body.size()) return;
         conn->unsent.clear();
         conn->unsentOffset = 0;
     }
-    if (written < header.size()) {
-        conn->unsent.append(header, written, std::string::npos);
-        conn->unsent.append(body);
-    } else {
-        conn->unsent.append(body.substr(written - header.size()));
+    conn->unsent += piplet::encodeFrameHeader(static_cast<uint32_t>(body.size()));
+    conn->unsent.append(body);
+    // Small frames wait for the end of the batch and leave together; large ones go now, so
+    // that the cap below only ever counts what the peer has not taken.
+    if (conn->unsentBytes() >= kGatherBytes && !conn->waitsWritable) {
+        flush(conn);
+        if (conn->shutDown) return;
     }
     if (conn->unsentBytes() > kMaxUnsentBytesPerConnection) {
         SERVALO_LOG(LogLevel::Warn,
@@ -160,7 +139,19 @@ void QANMessageCenter::enqueueFrame(const ConnectionPtr& conn, std::string_view 
         shutDown(conn, "send queue over its cap");
         return;
     }
-    loop_.modify(conn->socketFd, EPOLLIN | EPOLLOUT);
+    if (conn->unsentBytes() > 0 && !conn->waitsWritable && !conn->flushQueued) {
+        conn->flushQueued = true;
+        toFlush_.push_back(conn);
+    }
+}
+
+void QANMessageCenter::flushGathered() {
+    std::vector<ConnectionPtr> batch;
+    batch.swap(toFlush_);
+    for (const ConnectionPtr& conn : batch) {
+        conn->flushQueued = false;
+        if (conn->isAlive && !conn->shutDown && !conn->waitsWritable) flush(conn);
+    }
 }
 
 void QANMessageCenter::flush(const ConnectionPtr& conn) {
@@ -172,7 +163,18 @@ void QANMessageCenter::flush(const ConnectionPtr& conn) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!conn->waitsWritable && loop_.modify(conn->socketFd, EPOLLIN | EPOLLOUT)) {
+                conn->waitsWritable = true;
+            }
+            return;
+        }
+        const int e = errno;
+        SERVALO_LOG(LogLevel::Warn,
+                    "write to target:%s incomplete. expected: %lu, actual: %lu, error(%s), "
+                    "errno=%d",
+                    conn->processType.c_str(), static_cast<unsigned long>(conn->unsentBytes()), 0UL,
+                    strerror(e), e);
         conn->unsent.clear();
         conn->unsentOffset = 0;
         shutDown(conn, "write failed");
@@ -180,17 +182,26 @@ void QANMessageCenter::flush(const ConnectionPtr& conn) {
     }
     conn->unsent.clear();
     conn->unsentOffset = 0;
-    if (conn->isAlive && !conn->shutDown) loop_.modify(conn->socketFd, EPOLLIN);
+    if (conn->waitsWritable && conn->isAlive && !conn->shutDown) {
+        loop_.modify(conn->socketFd, EPOLLIN);
+        conn->waitsWritable = false;
+    }
 }
 
 void QANMessageCenter::shutDown(const ConnectionPtr& conn, const char* why) {
     if (conn->shutDown) return;
+    // What was routed to the peer earlier in this batch still goes out first.
+    if (conn->unsentBytes() > 0 && !conn->waitsWritable) {
+        flush(conn);
+        if (conn->shutDown) return;
+    }
     conn->shutDown = true;
     SERVALO_LOG(LogLevel::Info, "[UDS] shut down fd=%d type=%s: %s", conn->socketFd,
                 conn->processType.c_str(), why);
     ::shutdown(conn->socketFd, SHUT_RDWR);
     // The reader sees the end of the stream next and closes the socket there.
     loop_.modify(conn->socketFd, EPOLLIN);
+    conn->waitsWritable = false;
 }
 
 void QANMessageCenter::handleDisconnect(int fd) {

@@ -23,16 +23,20 @@ QANMessageCenter::QANMessageCenter(IoLoop& loop, Environment environment)
     wineQueue_ = std::make_unique<QANMsgQueue>("wine", 0, loop_);
     storeQueue_ = std::make_unique<QANMsgQueue>("store", 0, loop_);
     for (QANMsgQueue* queue : {engineQueue_.get(), wineQueue_.get(), storeQueue_.get()}) {
-        queue->setMessageHandler([this](const Message& m) { forwardMessage(m); });
+        queue->setMessageHandler(
+            [this](const Message& m, std::string_view received) { forwardQueued(m, received); });
         // The store's queue answers failed requests too: a requester must not wait forever.
         queue->setErrorHandler([this, queue](const Message& m, const QANError& e) {
             answerFailedRequest(*queue, m, e);
         });
     }
+    loop_.runOrPost([this] { loop_.setBatchEndHook([this] { flushGathered(); }); });
 }
 
 QANMessageCenter::~QANMessageCenter() {
     loop_.sync([this] {
+        loop_.setBatchEndHook({});
+        toFlush_.clear();
         for (auto& [fd, conn] : open_) {
             loop_.closeWatched(fd);
         }
@@ -169,7 +173,7 @@ void QANMessageCenter::processMessage(std::string_view body, const ConnectionPtr
     } else if (to == msg::kStore) {
         handleToStoreEvent(message, body);
     } else if (to == msg::kEngine || to == msg::kWine) {
-        handleToEngineTypeEvent(std::move(message), to);
+        handleToEngineTypeEvent(std::move(message), to, std::string(body));
     } else if (to == msg::kBroadcast) {
         handleBoastcastEvent(message, body);
     } else {
@@ -191,12 +195,18 @@ void QANMessageCenter::forwardMessageTo(const std::string& role, std::string_vie
     enqueueFrame(conn, data);
 }
 
-void QANMessageCenter::forwardMessage(const Message& message) {
+void QANMessageCenter::forwardMessage(const Message& message) { forwardQueued(message, {}); }
+
+void QANMessageCenter::forwardQueued(const Message& message, std::string_view received) {
     SERVALO_LOG(LogLevel::Debug, "take msg：from:%s：to:%s,action:%s, requestId:%s",
                 fields::text(message, "from").c_str(), fields::text(message, "to").c_str(),
                 fields::text(message, "action").c_str(),
                 fields::text(message, "request_id").c_str());
-    if (auto text = msg::serialise(message)) forwardMessageTo(fields::text(message, "to"), *text);
+    if (!received.empty()) {
+        forwardMessageTo(fields::text(message, "to"), received);
+    } else if (auto text = msg::serialise(message)) {
+        forwardMessageTo(fields::text(message, "to"), *text);
+    }
 }
 
 void QANMessageCenter::answerFailedRequest(const QANMsgQueue& queue, const Message& message,
@@ -207,16 +217,16 @@ void QANMessageCenter::answerFailedRequest(const QANMsgQueue& queue, const Messa
     forwardMessage(msg::errorResponse(message, error.code));
 }
 
-void QANMessageCenter::handleToStoreEvent(const Message& message, std::string_view) {
-    loop_.runOrPost([this, message] {
+void QANMessageCenter::handleToStoreEvent(const Message& message, std::string_view data) {
+    loop_.runOrPost([this, message, received = std::string(data)] {
         if (isProcessRegister(msg::kStore)) {
-            storeQueue_->addMessage(message);
+            storeQueue_->addMessage(message, received);
             storeQueue_->startProcessing();
             return;
         }
         const std::string action = fields::text(message, "action");
         if (shouldLaunchStoreInBackgroundForAction(action)) {
-            storeQueue_->addMessage(message);
+            storeQueue_->addMessage(message, received);
             SERVALO_LOG(LogLevel::Info, "商店未启动，尝试启动商店, action: %s", action.c_str());
             if (env_.launchStoreInBackground) env_.launchStoreInBackground();
             return;
@@ -233,32 +243,38 @@ void QANMessageCenter::handleToStoreEvent(const Message& message, std::string_vi
     });
 }
 
-void QANMessageCenter::handleToStoreEventWhenConnect(const Message& message, std::string_view) {
-    loop_.runOrPost([this, message] {
+void QANMessageCenter::handleToStoreEventWhenConnect(const Message& message,
+                                                     std::string_view data) {
+    loop_.runOrPost([this, message, received = std::string(data)] {
         if (!isProcessRegister(msg::kStore)) {
             SERVALO_LOG(LogLevel::Info, "商店未启动，不转发消息");
             return;
         }
-        storeQueue_->addMessage(message);
+        storeQueue_->addMessage(message, received);
         storeQueue_->startProcessing();
     });
 }
 
-void QANMessageCenter::handleToEngineEvent(const Message& message, std::string_view) {
-    loop_.runOrPost([this, message] { handleToEngineTypeEvent(message, msg::kEngine); });
+void QANMessageCenter::handleToEngineEvent(const Message& message, std::string_view data) {
+    loop_.runOrPost([this, message, received = std::string(data)] {
+        handleToEngineTypeEvent(message, msg::kEngine, received);
+    });
 }
 
-void QANMessageCenter::handleToWineEvent(const Message& message, std::string_view) {
-    loop_.runOrPost([this, message] { handleToEngineTypeEvent(message, msg::kWine); });
+void QANMessageCenter::handleToWineEvent(const Message& message, std::string_view data) {
+    loop_.runOrPost([this, message, received = std::string(data)] {
+        handleToEngineTypeEvent(message, msg::kWine, received);
+    });
 }
 
-void QANMessageCenter::handleToEngineTypeEvent(Message message, const std::string& role) {
+void QANMessageCenter::handleToEngineTypeEvent(Message message, const std::string& role,
+                                               std::string received) {
     QANMsgQueue& queue = msgQueueForProcess(role);
     if (!env_.engineMessageQueued) {
-        queue.addMessage(std::move(message));
+        queue.addMessage(std::move(message), std::move(received));
         return;
     }
-    queue.addMessage(message);
+    queue.addMessage(message, std::move(received));
     env_.engineMessageQueued(message, role, isProcessRegister(role), queue.isReady());
 }
 

@@ -26,6 +26,12 @@ bool tracksTimeout(const QANMsgQueue::Message& message) {
            fields::number(message, "timeout_ms").value_or(0) > 0;
 }
 
+// A message waiting to be handed out, with the bytes it came in as when it was given them.
+struct Queued {
+    QANMsgQueue::Message message;
+    std::string received;
+};
+
 }  // namespace
 
 struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
@@ -44,7 +50,7 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
     const Clock clock;
     const bool useTimer;
 
-    std::deque<Message> msgList;
+    std::deque<Queued> msgList;
     std::map<std::string, Message> pendingRequests;
     bool isReady = false;
     bool isCurrentlyProcessing = false;
@@ -113,18 +119,18 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
                 return;
             }
             isCurrentlyProcessing = true;
-            Message message = std::move(msgList.front());
+            Queued next = std::move(msgList.front());
             msgList.pop_front();
             SERVALO_LOG(LogLevel::Debug,
                         "[MsgQueue-%s] Processing message... Remaining in queue: %lu", name(),
                         static_cast<unsigned long>(msgList.size()));
-            messageHandler(message);
-            if (tracksTimeout(message)) {
-                auto it = pendingRequests.find(fields::text(message, "request_id"));
+            messageHandler(next.message, next.received);
+            if (tracksTimeout(next.message)) {
+                auto it = pendingRequests.find(fields::text(next.message, "request_id"));
                 if (it != pendingRequests.end()) {
-                    Message stamped = message;
-                    stamped[kTimestampKey] = clock();
-                    it->second = std::move(stamped);
+                    // The handed-out message is not needed any more: it becomes the stamped copy.
+                    it->second = std::move(next.message);
+                    it->second[kTimestampKey] = clock();
                     startTimerIfNeeded();
                 }
             }
@@ -132,11 +138,11 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
         }
     }
 
-    void add(Message message) {
+    void add(Message message, std::string received) {
         std::vector<Report> reports;
         if (capacity > 0 && msgList.size() >= capacity) {
-            reports.push_back(
-                makeReport(std::move(msgList.front()), kMsgQueueErrorCapacity, kCapacityText));
+            reports.push_back(makeReport(std::move(msgList.front().message), kMsgQueueErrorCapacity,
+                                         kCapacityText));
             msgList.pop_front();
             SERVALO_LOG(LogLevel::Warn, "[MsgQueue-%s] Capacity exceeded. Removed oldest message.",
                         name());
@@ -144,7 +150,7 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
         if (tracksTimeout(message)) {
             pendingRequests[fields::text(message, "request_id")] = message;
         }
-        msgList.push_back(std::move(message));
+        msgList.push_back({std::move(message), std::move(received)});
         SERVALO_LOG(
             LogLevel::Debug,
             "[MsgQueue-%s] Message added. Queue count: %lu, Pending requests: %lu, ready:%d",
@@ -194,9 +200,9 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
                     makeReport(std::move(it->second), kMsgQueueErrorTimeout, kTimedOutText));
                 pendingRequests.erase(it);
             }
-            std::erase_if(msgList, [&](const Message& m) {
-                if (fields::text(m, "type") != "request") return false;
-                const std::string id = fields::text(m, "request_id");
+            std::erase_if(msgList, [&](const Queued& q) {
+                if (fields::text(q.message, "type") != "request") return false;
+                const std::string id = fields::text(q.message, "request_id");
                 for (const auto& e : expired) {
                     if (e == id) return true;
                 }
@@ -224,8 +230,8 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
             auto own = fields::integer(m, "pid");
             return own && *own == *pid;
         };
-        for (const auto& m : msgList) {
-            if (matches(m)) return true;
+        for (const auto& q : msgList) {
+            if (matches(q.message)) return true;
         }
         if (pendingToo) {
             for (const auto& [id, m] : pendingRequests) {
@@ -288,12 +294,14 @@ bool QANMsgQueue::hasPendingStartAppInQueueFrom(const std::string& sender,
     return state_->read<bool>([&](State& s) { return s.findStartApp(sender, pid, false); }, false);
 }
 
-void QANMsgQueue::addMessage(Message message) {
+void QANMsgQueue::addMessage(Message message, std::string received) {
     if (!message.is_object() || message.empty()) {
         SERVALO_LOG(LogLevel::Error, "[MsgQueue-%s] Invalid message provided.", state_->name());
         return;
     }
-    state_->run([message = std::move(message)](State& s) mutable { s.add(std::move(message)); });
+    state_->run([message = std::move(message), received = std::move(received)](State& s) mutable {
+        s.add(std::move(message), std::move(received));
+    });
 }
 
 void QANMsgQueue::handleResponse(const Message& message) {
@@ -339,7 +347,7 @@ void QANMsgQueue::clearAllMessagesWithError(int64_t code) {
 void QANMsgQueue::clearMessageFrom(const std::string& sender) {
     state_->run([sender](State& s) {
         std::erase_if(s.msgList,
-                      [&](const Message& m) { return fields::text(m, "from") == sender; });
+                      [&](const Queued& q) { return fields::text(q.message, "from") == sender; });
         std::erase_if(s.pendingRequests, [&](const auto& entry) {
             return fields::text(entry.second, "from") == sender;
         });
@@ -351,8 +359,9 @@ void QANMsgQueue::clearMessageFrom(const std::string& sender) {
 void QANMsgQueue::removeMessagesWithAction(const std::string& action) {
     if (action.empty()) return;
     state_->run([action](State& s) {
-        std::size_t removed = std::erase_if(
-            s.msgList, [&](const Message& m) { return fields::text(m, "action") == action; });
+        std::size_t removed = std::erase_if(s.msgList, [&](const Queued& q) {
+            return fields::text(q.message, "action") == action;
+        });
         if (removed > 0) {
             SERVALO_LOG(LogLevel::Info,
                         "[MsgQueue-%s] Removed %lu pending(unsent) messages with action '%s'. "
@@ -379,7 +388,7 @@ void QANMsgQueue::reinsertMessageAtFront(Message message) {
                 s.pendingRequests.emplace(id, std::move(stamped));
             }
         }
-        s.msgList.push_front(std::move(message));
+        s.msgList.push_front({std::move(message), {}});
         s.startTimerIfNeeded();
         SERVALO_LOG(LogLevel::Info, "[MsgQueue-%s] Message reinserted at front. Queue count: %lu",
                     s.name(), static_cast<unsigned long>(s.msgList.size()));

@@ -69,7 +69,7 @@ TEST_P(ClosingFrames, ShutTheConnectionOnlyWhenTheRulesSaySo) {
     // Still served: a message routed to it arrives.
     auto other = registered("com.example.other");
     ASSERT_TRUE(other->send(event("ping", "com.example.other", "com.example.app")));
-    auto got = readAction(*client, "ping");
+    auto got = client->readAction("ping");
     ASSERT_TRUE(got);
     EXPECT_EQ((*got)["action"], "ping");
 }
@@ -110,7 +110,7 @@ TEST_F(MessageCenterTest, NewestConnectionOfARoleWins) {
     auto newer = registered("engine");
     EXPECT_TRUE(older->closedByPeer());
     center_->forwardMessageTo("engine", event("hello", "service", "engine").dump());
-    auto got = readAction(*newer, "hello");
+    auto got = newer->readAction("hello");
     ASSERT_TRUE(got);
     EXPECT_EQ((*got)["action"], "hello");
 }
@@ -127,15 +127,38 @@ TEST_F(MessageCenterTest, EmptyRoleRegistrationLeavesUnregisteredPeersAlone) {
     EXPECT_TRUE(waitUntil([&] { return center_->isProcessRegister("com.example.late"); }));
 }
 
-TEST_F(MessageCenterTest, ShortcutTargetsGetTheReceivedBytesUnchanged) {
-    auto sender = registered("appstore");
-    auto target = registered("com.example.target");
-    ASSERT_TRUE(readAction(*target, "appConnected"));  // its own announcement
-    const std::string body =
-        R"({"to":"com.example.target","type":"event","action":"openApp","from":"appstore","extra":[1,2]})";
+struct BytesCase {
+    const char* name;
+    const char* target;
+    json registration;
+
+    friend void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReceivedBytes : public MessageCenterTest, public ::testing::WithParamInterface<BytesCase> {};
+
+TEST_P(ReceivedBytes, ReachTheTargetUnchanged) {
+    const BytesCase& c = GetParam();
+    auto target = registered(c.target, c.registration);
+    auto sender = registered("com.example.sender");
+    // Keys out of order and a space: a message written anew would differ.
+    const std::string body = std::string(R"({"to":")") + c.target +
+                             R"(", "type":"event","action":"openApp","from":"com.example.sender",)"
+                             R"("extra":[1,2]})";
     ASSERT_TRUE(sender->sendFrame(body));
-    EXPECT_EQ(target->readFrame(), body);
+    std::optional<std::string> got;
+    while ((got = target->readFrame()) && got->find("openApp") == std::string::npos) {
+    }
+    EXPECT_EQ(got, body);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ReceivedBytes,
+    ::testing::Values(
+        BytesCase{"Shortcut", "com.example.target", json::object()},
+        BytesCase{"EngineThroughItsQueue", "engine", {{"info", {{"engineIsReady", "true"}}}}},
+        BytesCase{"StoreThroughItsQueue", "appstore", json::object()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessageCenterTest, AbsentStoreDropsOnlyTheMessageThatMayNotStartIt) {
     auto shortcut = registered("com.example.app");
@@ -156,7 +179,7 @@ TEST_F(MessageCenterTest, StoreLeavingAnswersWhatWasWaitingForIt) {
         auto store = registered("appstore");
         ASSERT_TRUE(shortcut->send(
             request("shortcutUninstall", "com.example.app", "appstore", "U1", 60000)));
-        ASSERT_TRUE(readAction(*store, "shortcutUninstall"));
+        ASSERT_TRUE(store->readAction("shortcutUninstall"));
     }  // the store quits without answering
     expectErrorAnswer(*shortcut, "shortcutUninstall", "U1", "10000");
 }
@@ -190,7 +213,7 @@ TEST_F(MessageCenterTest, UnansweredEngineRequestTimesOutWithAnErrorResponse) {
     auto engine = registered("engine", {{"info", {{"engineIsReady", "true"}}}});
     auto shortcut = registered("com.example.app");
     ASSERT_TRUE(shortcut->send(request("startApp", "com.example.app", "engine", "T1", 1)));
-    ASSERT_TRUE(readAction(*engine, "startApp"));
+    ASSERT_TRUE(engine->readAction("startApp"));
     expectErrorAnswer(*shortcut, "startApp", "T1", "1001");
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ class MsgQueueTest : public ::testing::Test {
     explicit MsgQueueTest(uint64_t capacity = 0)
         : queue_(
               "engine", capacity, context_, [this] { return now_; }, /*startTimer=*/false) {
-        queue_.setMessageHandler([this](const json& m) { delivered_.push_back(m); });
+        queue_.setMessageHandler(
+            [this](const json& m, std::string_view) { delivered_.push_back(m); });
         queue_.setErrorHandler([this](const json& m, const QANError& e) {
             failed_.push_back({m, e});
         });
@@ -138,7 +140,7 @@ TEST_F(MsgQueueTest, StopReportsOnlyTrackedRequestsWithQueueCleared) {
 }
 
 TEST_F(MsgQueueTest, AnswerDuringHandOutLeavesNothingPending) {
-    queue_.setMessageHandler([this](const json& m) {
+    queue_.setMessageHandler([this](const json& m, std::string_view) {
         delivered_.push_back(m);
         queue_.handleResponse({{"type", "response"}, {"request_id", m["request_id"]}});
     });

@@ -1,7 +1,9 @@
 #include "Servalo/ServaloLog.h"
 
 #include <ostream>
+#include <regex>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,25 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"DebugUnderDebug", LogLevel::Debug, LogLevel::Debug, true},
                       LevelCase{"WarnUnderError", LogLevel::Error, LogLevel::Warn, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ServaloLog, LinesCarryTimeProcessAndLevel) {
+    qan::testsupport::TestRoot root;
+    qan::testsupport::StderrCapture capture(root.path() / "stderr");
+    SERVALO_LOG(LogLevel::Warn, "first %d", 1);
+    SERVALO_LOG(LogLevel::Debug, "second %s", "two");
+    const std::string text = capture.Take();
+    const std::string pid = std::to_string(::getpid());
+    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} Servalo\[)" + pid +
+                          R"(\] \[(WARN|DEBUG)\] (first 1|second two)\n)");
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(text, first, line)) << text;
+    EXPECT_EQ(first.position(0), 0);
+    EXPECT_EQ(first[1], "WARN");
+    const std::string rest = first.suffix();
+    std::smatch second;
+    ASSERT_TRUE(std::regex_match(rest, second, line)) << rest;
+    EXPECT_EQ(second[2], "second two");
+}
 
 TEST(ServaloLog, LongLinesAreWrittenWhole) {
     qan::testsupport::TestRoot root;

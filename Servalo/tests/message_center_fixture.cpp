@@ -67,11 +67,6 @@ std::optional<nlohmann::json> readFirst(RawClient& client,
     return std::nullopt;
 }
 
-std::optional<nlohmann::json> readAction(RawClient& client, const std::string& action) {
-    return readFirst(client,
-                     [&](const nlohmann::json& m) { return m.value("action", "") == action; });
-}
-
 void expectErrorAnswer(RawClient& client, const std::string& action, const std::string& id,
                        const std::string& code) {
     auto answer = readFirst(

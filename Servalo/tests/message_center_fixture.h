@@ -38,7 +38,6 @@ class MessageCenterTest : public ::testing::Test {
 // The first message that `matches`, skipping others (broadcasts) on the way.
 std::optional<nlohmann::json> readFirst(RawClient& client,
                                         const std::function<bool(const nlohmann::json&)>& matches);
-std::optional<nlohmann::json> readAction(RawClient& client, const std::string& action);
 
 // The next response on `client` is the service's error answer to request `id`.
 void expectErrorAnswer(RawClient& client, const std::string& action, const std::string& id,

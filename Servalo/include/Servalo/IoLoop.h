@@ -56,6 +56,10 @@ class IoLoop final : public qan::dispatch::Queue {
     void unwatch(int fd);
     // Unwatches and closes: for descriptors the caller owns.
     void closeWatched(int fd);
+    // Runs after each batch of events and tasks, before the loop waits again: work gathered
+    // during the batch (writes to the same peer) is done there at once. One hook; an empty
+    // task removes it.
+    void setBatchEndHook(qan::dispatch::Task hook);
 
   private:
     struct Watch {
@@ -79,6 +83,7 @@ class IoLoop final : public qan::dispatch::Queue {
     uint64_t nextId_ = 1;
     std::unordered_map<uint64_t, Watch> watches_;
     std::unordered_map<int, uint64_t> idOfFd_;
+    qan::dispatch::Task batchEnd_;
 };
 
 }  // namespace servalo

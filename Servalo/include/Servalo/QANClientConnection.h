@@ -28,7 +28,9 @@ struct QANClientConnection {
     FrameBuffer buffer;
     std::string unsent;  // framed bytes waiting for the socket to take them
     std::size_t unsentOffset = 0;
-    bool shutDown = false;  // shutdown(2) issued; the reader ends it
+    bool flushQueued = false;    // in the message centre's list for the end of the batch
+    bool waitsWritable = false;  // the socket was full: EPOLLOUT is watched
+    bool shutDown = false;       // shutdown(2) issued; the reader ends it
 
     bool isRegistered() const { return registerTime != 0; }
     std::size_t unsentBytes() const { return unsent.size() - unsentOffset; }

@@ -126,7 +126,9 @@ class QANMessageCenter {
     void onConnectionEvent(int fd, uint32_t events);
     void readFrom(const ConnectionPtr& conn);
     void flush(const ConnectionPtr& conn);
+    // Frames for one peer gathered during a batch of the loop go out in one write.
     void enqueueFrame(const ConnectionPtr& conn, std::string_view body);
+    void flushGathered();
     void shutDown(const ConnectionPtr& conn, const char* why);
     void handleDisconnect(int fd);
 
@@ -134,7 +136,11 @@ class QANMessageCenter {
     void processMessage(std::string_view body, const ConnectionPtr& conn);
     void registerSocket(const ConnectionPtr& conn, const Message& message);
     void cleanupStaleConnectionsForType(const std::string& role, int excludingFd);
-    void handleToEngineTypeEvent(Message message, const std::string& role);
+    // `received`: the message as the bytes it came in as, when it is passed on unchanged.
+    void handleToEngineTypeEvent(Message message, const std::string& role,
+                                 std::string received = {});
+    // A message a queue hands out: its bytes as they came, else the message written anew.
+    void forwardQueued(const Message& message, std::string_view received);
     void handleRoleDisconnect(const QANClientConnection& gone);
     void deliverToStoreQueue(const Message& message);
     void answerFailedRequest(const QANMsgQueue& queue, const Message& message,
@@ -154,6 +160,7 @@ class QANMessageCenter {
     // Every socket still open, also those already dropped from the table as stale, until its
     // reader ends (loop thread only).
     std::map<int, ConnectionPtr> open_;
+    std::vector<ConnectionPtr> toFlush_;  // loop thread only
 
     std::unique_ptr<QANMsgQueue> engineQueue_;
     std::unique_ptr<QANMsgQueue> wineQueue_;

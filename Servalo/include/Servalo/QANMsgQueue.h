@@ -5,9 +5,11 @@
 // through the service; those not answered in time, or cleared, go to the error handler.
 //
 //   QANMsgQueue queue("engine", 0, loop);                 // state lives on `loop`
-//   queue.setMessageHandler([&](const nlohmann::json& m) { deliver(m); });
+//   queue.setMessageHandler([&](const nlohmann::json& m, std::string_view received) {
+//       deliver(m, received);                             // received: see MessageHandler
+//   });
 //   queue.setErrorHandler([&](const nlohmann::json& m, const QANError& e) { answer(m, e); });
-//   queue.addMessage(message);                            // waits: not ready yet
+//   queue.addMessage(message, bytes);                     // waits: not ready yet
 //   queue.startProcessing();                              // hands it out
 //
 // Every operation runs on the context queue in call order: in place when called there, else
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +40,9 @@ inline constexpr double kMsgQueueNeverTimesOutMs = 2147483646.0;
 class QANMsgQueue {
   public:
     using Message = nlohmann::json;
-    using MessageHandler = std::function<void(const Message& message)>;
+    // `received`: the bytes the message came in as, to be passed on unchanged; empty when
+    // it was added without them.
+    using MessageHandler = std::function<void(const Message& message, std::string_view received)>;
     using ErrorHandler = std::function<void(const Message& message, const QANError& error)>;
     // Seconds since 1970.
     using Clock = std::function<double()>;
@@ -63,7 +68,8 @@ class QANMsgQueue {
                                 std::optional<int64_t> pid = std::nullopt) const;
     bool hasPendingStartAppInQueueFrom(const std::string& sender, std::optional<int64_t> pid) const;
 
-    void addMessage(Message message);
+    // `received`, when given, is `message` as the bytes it came in as.
+    void addMessage(Message message, std::string received = {});
     void handleResponse(const Message& message);
     void startProcessing();
     void stopProcessing();

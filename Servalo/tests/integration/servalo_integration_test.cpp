@@ -1,12 +1,15 @@
 // The service with real peers: stand-in engines, the stand-in store, shortcut-role clients.
 
+#include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "qan/paths/paths.h"
 #include "raw_client.h"
 #include "service_fixture.h"
 #include "test_client.h"
@@ -130,15 +133,63 @@ TEST_F(Integration, TheNewestConnectionOfARoleWins) {
     ASSERT_TRUE(older.connected() && newer.connected());
     TestClient sender(socketPath_, {});
     ASSERT_TRUE(registerBefore(older, "com.example.dup", sender, "com.example.sender"));
-    ASSERT_TRUE(newer.registerAs("com.example.dup"));
-    EXPECT_TRUE(older.waitClosed());
+    ASSERT_TRUE(newer.regist("com.example.dup"));
+    EXPECT_TRUE(older.closedByPeer());
 
     ASSERT_TRUE(sender.send(message("hello", "com.example.dup", {{"n", "1"}})));
-    std::optional<nlohmann::json> got = newer.receiveAction("hello");
+    std::optional<nlohmann::json> got = newer.readAction("hello");
     ASSERT_TRUE(got);
     EXPECT_EQ(got->value("from", ""), "com.example.sender");
     EXPECT_EQ((*got)["info"].value("n", ""), "1");
 }
+
+struct LogLevelCase {
+    const char* name;
+    const char* level;  // SERVALO_LOG_LEVEL; null: not set
+    bool linePerMessage;
+
+    friend void PrintTo(const LogLevelCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RoutedMessageLines : public ServiceFixture,
+                           public ::testing::WithParamInterface<LogLevelCase> {
+  protected:
+    void TearDown() override {
+        ServiceFixture::TearDown();
+        ::unsetenv("SERVALO_LOG_LEVEL");
+    }
+};
+
+TEST_P(RoutedMessageLines, FollowTheLogLevel) {
+    const LogLevelCase& c = GetParam();
+    if (c.level != nullptr) {
+        ::setenv("SERVALO_LOG_LEVEL", c.level, 1);
+    } else {
+        ::unsetenv("SERVALO_LOG_LEVEL");
+    }
+    startService();
+    RawClient peer(socketPath_);
+    TestClient sender(socketPath_, {});
+    ASSERT_TRUE(registerBefore(peer, "com.example.logged", sender, "com.example.sender"));
+    ASSERT_TRUE(sender.send(message("loggedHello", "com.example.logged")));
+    ASSERT_TRUE(peer.readAction("loggedHello"));
+
+    // The service writes the line before it passes the message on.
+    std::ifstream log(qan::paths::logs("com.velmora.qanmac") / "servalo.err");
+    bool found = false;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("收到完整消息") != std::string::npos &&
+            line.find("loggedHello") != std::string::npos)
+            found = true;
+    }
+    EXPECT_EQ(found, c.linePerMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RoutedMessageLines,
+                         ::testing::Values(LogLevelCase{"ByDefault", nullptr, true},
+                                           LogLevelCase{"AtDebug", "1", true},
+                                           LogLevelCase{"AtInfo", "2", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Integration, BroadcastsReachTheOtherProcesses) {
     startService();

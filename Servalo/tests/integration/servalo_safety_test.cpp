@@ -2,12 +2,14 @@
 // per registration state, and a peer that stops reading.
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,6 @@
 
 namespace servalo::testing {
 namespace {
-
-using Safety = ServiceFixture;
 
 // A valid record whose JSON text is exactly `bytes` long.
 std::string paddedRecord(std::size_t bytes) {
@@ -39,6 +39,51 @@ bool waitRegistered(TestClient& watcher, const std::string& role) {
     }
     return false;
 }
+
+class Safety : public ServiceFixture {
+  protected:
+    void TearDown() override {
+        watcher_.reset();
+        ServiceFixture::TearDown();
+    }
+
+    // The service, and a client that sees every registration ("appConnected").
+    void startWithWatcher() {
+        startService();
+        watcher_ =
+            std::make_unique<TestClient>(socketPath_, std::vector<std::string>{"appConnected"});
+        ASSERT_TRUE(watcher_->connect("com.example.sender"));
+    }
+
+    // A fresh peer (registered first when `registerFirst`) sends a header announcing
+    // `announced` bytes, then `body`. The service then either has closed the connection
+    // (`closes`), or still delivers to the peer's role on it once it is registered.
+    void expectFrameOutcome(bool registerFirst, uint32_t announced, const std::string& body,
+                            bool closes) {
+        const std::string role = "com.example.peer" + std::to_string(nextPeer_++);
+        RawClient peer(socketPath_);
+        ASSERT_TRUE(peer.connected());
+        if (registerFirst) {
+            ASSERT_TRUE(peer.regist(role));
+            ASSERT_TRUE(waitRegistered(*watcher_, role));
+        }
+        ASSERT_TRUE(peer.sendRaw(announced, body));
+        if (closes) {
+            EXPECT_TRUE(peer.closedByPeer());
+            return;
+        }
+        if (!registerFirst) {
+            ASSERT_TRUE(peer.regist(role));
+            ASSERT_TRUE(waitRegistered(*watcher_, role));
+        }
+        ASSERT_TRUE(watcher_->send(message("hello", role)));
+        EXPECT_TRUE(peer.readAction("hello")) << "the connection did not stay usable";
+    }
+
+  private:
+    std::unique_ptr<TestClient> watcher_;
+    int nextPeer_ = 0;
+};
 
 TEST_F(Safety, StartsOnlyWhereTheSocketPathIsFreeOrStale) {
     enum class Before { Nothing, StaleSocket, RegularFile, LiveService };
@@ -105,31 +150,12 @@ TEST_F(Safety, FrameLimitsFollowRegistration) {
         {"8 MiB after registration", true, 8 * kOneMiB, true},
         {"8 MiB + 1 after registration", true, 8 * kOneMiB + 1, false},
     };
-    startService();
-    TestClient sender(socketPath_, {"appConnected"});
-    ASSERT_TRUE(sender.connect("com.example.sender"));
-    int round = 0;
+    ASSERT_NO_FATAL_FAILURE(startWithWatcher());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string role = "com.example.peer" + std::to_string(round++);
-        RawClient peer(socketPath_);
-        ASSERT_TRUE(peer.connected());
-        if (c.registered) {
-            ASSERT_TRUE(peer.registerAs(role));
-        }
         // A refused length is refused before its body: only the header goes out then.
         const std::string body = c.accepted ? paddedRecord(c.length) : std::string();
-        ASSERT_TRUE(peer.sendRaw(c.length, body));
-        if (!c.accepted) {
-            EXPECT_TRUE(peer.waitClosed());
-            continue;
-        }
-        if (!c.registered) {
-            ASSERT_TRUE(peer.registerAs(role));
-        }
-        ASSERT_TRUE(waitRegistered(sender, role));
-        ASSERT_TRUE(sender.send(message("hello", role)));
-        EXPECT_TRUE(peer.receiveAction("hello")) << "the connection did not stay usable";
+        ASSERT_NO_FATAL_FAILURE(expectFrameOutcome(c.registered, c.length, body, !c.accepted));
     }
 }
 
@@ -154,26 +180,11 @@ TEST_F(Safety, RefusedFramesCloseTheConnectionWithoutAnAnswer) {
          true},
         {"not JSON after registration", true, "{not json", false},
     };
-    startService();
-    TestClient sender(socketPath_, {"appConnected"});
-    ASSERT_TRUE(sender.connect("com.example.sender"));
-    int round = 0;
+    ASSERT_NO_FATAL_FAILURE(startWithWatcher());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string role = "com.example.refused" + std::to_string(round++);
-        RawClient peer(socketPath_);
-        ASSERT_TRUE(peer.connected());
-        if (c.registered) {
-            ASSERT_TRUE(peer.registerAs(role));
-            ASSERT_TRUE(waitRegistered(sender, role));
-        }
-        ASSERT_TRUE(peer.sendRaw(static_cast<uint32_t>(c.body.size()), c.body));
-        if (c.closes) {
-            EXPECT_TRUE(peer.waitClosed());
-            continue;
-        }
-        ASSERT_TRUE(sender.send(message("hello", role)));
-        EXPECT_TRUE(peer.receiveAction("hello")) << "the connection did not stay usable";
+        ASSERT_NO_FATAL_FAILURE(expectFrameOutcome(
+            c.registered, static_cast<uint32_t>(c.body.size()), c.body, c.closes));
     }
 }
 
@@ -188,7 +199,7 @@ TEST_F(Safety, APeerThatStopsReadingIsDisconnected) {
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE(sender.send(message("flood", "com.example.stalled", {{"p", megabyte}})));
     // Reading now drains what reached the socket, then meets the end the service made.
-    EXPECT_TRUE(stalled.waitClosed());
+    EXPECT_TRUE(stalled.closedByPeer());
 }
 
 }  // namespace

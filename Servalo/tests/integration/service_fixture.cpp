@@ -111,8 +111,8 @@ ChildProcess& ServiceFixture::startEngine(const std::string& role,
 
 bool ServiceFixture::registerBefore(RawClient& peer, const std::string& role, TestClient& sender,
                                     const std::string& senderRole) {
-    return peer.registerAs(role) && sender.connect(senderRole) &&
-           peer.receiveAction("appConnected").has_value();
+    return peer.regist(role) && sender.connect(senderRole) &&
+           peer.readAction("appConnected").has_value();
 }
 
 std::vector<nlohmann::json> ServiceFixture::storeRecords() const {
