@@ -1,8 +1,9 @@
 #include "qan/ui/animations.h"
 
+#include <cmath>
+
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
-#include <cmath>
 
 namespace qan::ui {
 namespace {

@@ -1,9 +1,10 @@
 #include "qan/ui/appearance.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <cctype>
 #include <cstdlib>
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include "qan/process/run.h"
 

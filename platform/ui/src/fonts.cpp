@@ -1,10 +1,11 @@
 #include "qan/ui/fonts.h"
 
-#include <QFontDatabase>
-#include <QStringList>
 #include <array>
 #include <cmath>
 #include <utility>
+
+#include <QFontDatabase>
+#include <QStringList>
 
 namespace qan::ui {
 namespace {

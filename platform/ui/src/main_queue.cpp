@@ -1,9 +1,10 @@
 #include "qan/ui/main_queue.h"
 
+#include <thread>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <thread>
 
 #include "qan/dispatch/main_loop.h"
 

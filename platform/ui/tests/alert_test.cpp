@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-
 #include <gtest/gtest.h>
 
 #include "qan/ui/testing/harness.h"

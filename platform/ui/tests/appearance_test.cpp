@@ -1,10 +1,10 @@
 #include "qan/ui/appearance.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <fstream>
 #include <optional>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 #include "qan/testsupport/test_root.h"

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFontMetrics>
-
 #include <gtest/gtest.h>
 
 #include "qan/testsupport/test_root.h"

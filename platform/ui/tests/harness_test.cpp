@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 #include "qan/testsupport/test_root.h"

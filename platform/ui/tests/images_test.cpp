@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QImage>
-
 #include <gtest/gtest.h>
 
 #include "qan/testsupport/test_root.h"

@@ -1,10 +1,10 @@
 #include "qan/ui/main_queue.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "qan/dispatch/main_loop.h"

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QPointer>
-
 #include <gtest/gtest.h>
 
 #include "qan/ui/testing/harness.h"

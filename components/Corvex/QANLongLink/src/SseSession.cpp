@@ -1,8 +1,9 @@
 #include "SseSession.h"
 
 #include <cstring>
-#include <curl/curl.h>
 #include <mutex>
+
+#include <curl/curl.h>
 
 #include "QANLongLink/SseLineSplitter.h"
 

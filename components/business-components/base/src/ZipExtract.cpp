@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <vector>
+
 #include <zip.h>
 
 namespace kestrom::detail {

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
 #include <zip.h>
 
 namespace kestrom::testing {

@@ -1,5 +1,8 @@
 #include "KestromDialogs/BaseConfirmDialog.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
@@ -8,8 +11,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
 
 #include "CardWindow.h"
 #include "GuiThread.h"

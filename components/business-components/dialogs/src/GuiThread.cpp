@@ -1,10 +1,11 @@
 #include "GuiThread.h"
 
+#include <future>
+
 #include <QApplication>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
-#include <future>
 
 #include "qan/dispatch/main_loop.h"
 #include "qan/dispatch/operation_queue.h"

@@ -1,12 +1,13 @@
 #include "KestromDialogs/LiquidGlassPopupManager.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
-#include <algorithm>
-#include <memory>
 
 #include "CardWindow.h"
 #include "DialogsLog.h"

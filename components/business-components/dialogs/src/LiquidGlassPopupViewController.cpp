@@ -1,5 +1,7 @@
 #include "KestromDialogs/LiquidGlassPopupViewController.h"
 
+#include <cmath>
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +9,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "KestromDialogs/QANButtonColors.h"
 #include "KestromDialogs/QANClickableTextView.h"

@@ -1,9 +1,10 @@
 #include "KestromDialogs/QANAlert.h"
 
-#include <QApplication>
-#include <QPushButton>
 #include <mutex>
 #include <utility>
+
+#include <QApplication>
+#include <QPushButton>
 
 #include "DialogsLog.h"
 #include "GuiThread.h"

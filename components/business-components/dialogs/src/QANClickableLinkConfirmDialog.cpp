@@ -1,10 +1,11 @@
 #include "KestromDialogs/QANClickableLinkConfirmDialog.h"
 
+#include <cmath>
+
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <cmath>
 
 #include "KestromDialogs/QANClickableTextView.h"
 #include "qan/ui/colors.h"

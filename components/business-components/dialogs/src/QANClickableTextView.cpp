@@ -1,5 +1,7 @@
 #include "KestromDialogs/QANClickableTextView.h"
 
+#include <cmath>
+
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QMouseEvent>
@@ -7,7 +9,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
-#include <cmath>
 
 #include "LinkedText.h"
 #include "qan/ui/colors.h"

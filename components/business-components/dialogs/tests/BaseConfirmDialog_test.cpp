@@ -1,14 +1,14 @@
 #include "KestromDialogs/BaseConfirmDialog.h"
 
+#include <optional>
+#include <vector>
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <optional>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "DialogsTestSupport.h"

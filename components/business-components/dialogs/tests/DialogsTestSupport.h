@@ -2,9 +2,10 @@
 // Small fixtures shared by the dialog tests: a shown, active window to attach sheets to, and a
 // forced appearance that is undone at the end.
 
+#include <optional>
+
 #include <QApplication>
 #include <QWidget>
-#include <optional>
 
 #include "qan/ui/appearance.h"
 

@@ -1,3 +1,7 @@
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QDialog>
 #include <QEnterEvent>
@@ -5,10 +9,6 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "DialogsTestSupport.h"

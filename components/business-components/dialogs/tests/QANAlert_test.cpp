@@ -1,16 +1,16 @@
 #include "KestromDialogs/QANAlert.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QPushButton>
-#include <QThread>
-#include <QWidget>
 #include <future>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QThread>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "KestromDialogs/QANAlertRunException.h"

@@ -1,5 +1,9 @@
 #include "KestromDialogs/QANClickableLinkConfirmDialog.h"
 
+#include <cmath>
+#include <optional>
+#include <vector>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -11,10 +15,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
-#include <cmath>
-#include <optional>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "DialogsTestSupport.h"

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <memory>
+
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 

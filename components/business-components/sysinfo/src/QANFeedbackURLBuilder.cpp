@@ -1,7 +1,8 @@
 #include "KestromSysInfo/QANFeedbackURLBuilder.h"
 
-#include <curl/curl.h>
 #include <memory>
+
+#include <curl/curl.h>
 
 #include "KestromBase/PercentEncoding.h"
 #include "QANMacLoderoConfig/QANMacLoderoConfig.h"

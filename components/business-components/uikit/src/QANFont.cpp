@@ -1,12 +1,13 @@
 #include "KestromUIKit/QANFont.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QSet>
-#include <cmath>
 
 #include "QANMacLog/QANMacLog.h"
 #include "QANMacLog/QANMacLogC.h"

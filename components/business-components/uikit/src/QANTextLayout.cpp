@@ -1,11 +1,12 @@
 #include "KestromUIKit/QANTextLayout.h"
 
-#include <QFontMetricsF>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include <QFontMetricsF>
+#include <QTextLayout>
 
 namespace QANTextLayout {
 namespace {

@@ -1,12 +1,13 @@
 #include "KestromUIKit/QANToastHelper.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
-#include <cmath>
 
 #include "qan/dispatch/main_loop.h"
 #include "qan/ui/animations.h"

@@ -1,9 +1,9 @@
 #include "KestromUIKit/QANBaseViewController.h"
 
-#include <QLabel>
-#include <QPointer>
 #include <memory>
 
+#include <QLabel>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include "KestromUIKit/QANBaseCollectionViewItem.h"

@@ -1,12 +1,12 @@
 #include "KestromUIKit/QANDragReceivingView.h"
 
+#include <memory>
+#include <vector>
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QUrl>
-#include <memory>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,9 +1,9 @@
 #include "KestromUIKit/QANFont.h"
 
-#include <QFontMetricsF>
 #include <filesystem>
 #include <fstream>
 
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 #include "LogLines.h"

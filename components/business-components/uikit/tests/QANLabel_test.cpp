@@ -1,8 +1,8 @@
 #include "KestromUIKit/QANLabel.h"
 
-#include <QFontMetricsF>
 #include <memory>
 
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 #include "qan/ui/colors.h"

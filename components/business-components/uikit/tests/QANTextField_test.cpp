@@ -1,7 +1,6 @@
 #include "KestromUIKit/QANTextField.h"
 
 #include <QFontMetricsF>
-
 #include <gtest/gtest.h>
 
 #include "qan/ui/testing/harness.h"

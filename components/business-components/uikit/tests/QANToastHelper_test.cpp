@@ -1,11 +1,11 @@
 #include "KestromUIKit/QANToastHelper.h"
 
+#include <thread>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include "qan/ui/animations.h"

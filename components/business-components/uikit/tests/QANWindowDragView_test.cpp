@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-
 #include <gtest/gtest.h>
 
 #include "qan/ui/testing/harness.h"

@@ -1,11 +1,11 @@
 #include "KestromUIKit/QANWindowReport.h"
 
-#include <QCloseEvent>
-#include <QPushButton>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QCloseEvent>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "KestromUIKit/QANViewReport.h"

@@ -1,9 +1,9 @@
 // One QApplication for the whole test binary, created before the first test on the main
 // thread, offscreen unless the caller chose a platform.
 
-#include <QApplication>
 #include <memory>
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "qan/ui/main_queue.h"

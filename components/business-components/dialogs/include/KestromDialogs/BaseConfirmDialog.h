@@ -16,12 +16,13 @@
 //
 // One presentation per dialog object. GUI thread only.
 
+#include <functional>
+
 #include <QColor>
 #include <QMargins>
 #include <QSize>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 #include "KestromUIKit/QANBaseViewController.h"
 #include "qan/ui/appearance.h"

@@ -11,8 +11,9 @@
 // A sheet or window answers at most once through its completion, and not at all when the
 // footer link closes it. GUI thread only.
 
-#include <QSize>
 #include <functional>
+
+#include <QSize>
 
 #include "KestromDialogs/LiquidGlassPopupViewController.h"
 #include "KestromDialogs/QANBaseDialogParams.h"

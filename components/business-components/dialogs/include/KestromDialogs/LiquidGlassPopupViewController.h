@@ -9,9 +9,10 @@
 //
 // GUI thread only.
 
+#include <functional>
+
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 #include "KestromDialogs/QANBaseDialogParams.h"
 #include "KestromUIKit/QANBaseViewController.h"

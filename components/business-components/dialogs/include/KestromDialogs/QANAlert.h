@@ -11,10 +11,11 @@
 // program binds to Qt (qan::ui::bindMainQueueToQt); the boolean confirmation then waits for the
 // answer, so it must not come from a thread the GUI thread is waiting for.
 
-#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QString>
 
 namespace qan::ui {
 class Alert;

@@ -10,9 +10,10 @@
 //   params.footerLinkAction = [] { openFeedback(); };
 //   LiquidGlassPopupManager::showDialog(params, [](bool confirmed) { ... });
 
-#include <QString>
 #include <functional>
 #include <optional>
+
+#include <QString>
 
 // Report ids of a popup; a missing id is not reported.
 struct QANBaseDialogReportParams {

@@ -9,9 +9,10 @@
 //   params.linkClickHandler = [] { openHelp(); };
 //   QANClickableLinkConfirmDialog::showWithParams(params);
 
-#include <QString>
 #include <functional>
 #include <optional>
+
+#include <QString>
 
 struct QANClickableAlertParams {
     std::optional<QString> title;

@@ -10,11 +10,12 @@
 //   view->setLinkString("qanclickablelink://");
 //   view->setLinkClickHandler([] { ... });
 
+#include <functional>
+#include <optional>
+
 #include <QString>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
-#include <functional>
-#include <optional>
 
 class QANClickableTextView : public QTextEdit {
     Q_OBJECT

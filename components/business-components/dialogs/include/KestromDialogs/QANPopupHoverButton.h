@@ -5,9 +5,10 @@
 //   button->setNormalBackgroundColor(QColor(0, 128, 255));
 //   button->setHoverBackgroundColor(QColor(57, 156, 255));
 
+#include <optional>
+
 #include <QColor>
 #include <QPushButton>
-#include <optional>
 
 class QANPopupHoverButton : public QPushButton {
     Q_OBJECT

@@ -9,11 +9,12 @@
 // gone away, answers "no operation" (entering, updating), false (performing) or nothing
 // (exiting). Drags of other types never reach the delegate.
 
+#include <functional>
+#include <memory>
+
 #include <QMimeData>
 #include <QPointF>
 #include <QWidget>
-#include <functional>
-#include <memory>
 
 struct QANDraggingInfo {
     const QMimeData* data = nullptr;

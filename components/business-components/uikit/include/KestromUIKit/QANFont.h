@@ -8,11 +8,12 @@
 //
 // Main thread only (fonts are Qt GUI objects); a QGuiApplication must exist.
 
+#include <cstdint>
+#include <filesystem>
+
 #include <QColor>
 #include <QFont>
 #include <QString>
-#include <cstdint>
-#include <filesystem>
 
 #include "KestromUIKit/QANTextAttributes.h"
 #include "qan/ui/fonts.h"

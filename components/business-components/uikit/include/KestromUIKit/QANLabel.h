@@ -6,10 +6,11 @@
 //   title->setMaxLines(2);
 //   title->sizeToFitHeightWithWidth(320);
 
+#include <cstdint>
+
 #include <QColor>
 #include <QLabel>
 #include <QSizeF>
-#include <cstdint>
 
 #include "KestromUIKit/QANTextField.h"
 

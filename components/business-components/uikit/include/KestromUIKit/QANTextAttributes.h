@@ -2,10 +2,11 @@
 // How a text is drawn: font, colour, a fixed line height and the baseline offset that centres
 // the glyphs in it, plus alignment and line-break mode when a text is shown.
 
-#include <QColor>
-#include <QFont>
 #include <cstdint>
 #include <optional>
+
+#include <QColor>
+#include <QFont>
 
 // Text alignments as the views number them.
 enum QANTextAlignment : int64_t {

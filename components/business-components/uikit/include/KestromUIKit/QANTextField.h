@@ -8,12 +8,13 @@
 // also draws the label's current text while the label is configured and a colour is set.
 // A label that was never configured keeps QLabel's own drawing. Main thread only.
 
+#include <cstdint>
+#include <optional>
+
 #include <QColor>
 #include <QLabel>
 #include <QSizeF>
 #include <QString>
-#include <cstdint>
-#include <optional>
 
 #include "KestromUIKit/QANFont.h"
 

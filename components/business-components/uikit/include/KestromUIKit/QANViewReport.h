@@ -12,13 +12,13 @@
 // when it gets a parent (it and every widget under it) or, for a top-level widget, when it is
 // first shown. Main thread only.
 
-#include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <QPointer>
+#include <QWidget>
 #include <nlohmann/json.hpp>
 
 #include "KestromReport/QANReportView.h"

@@ -14,14 +14,14 @@
 // action runs, or, when it had none when first hooked, the window closes, minimises or zooms.
 // Main thread only.
 
-#include <QAbstractButton>
-#include <QObject>
-#include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <QAbstractButton>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <nlohmann/json.hpp>
 
 class TWView;

@@ -13,12 +13,13 @@
 // Escape and closing the window answer with the button titled "取消"/"Cancel" when there is
 // one, else they are ignored. Return answers with the first button.
 
+#include <functional>
+#include <vector>
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
-#include <functional>
-#include <vector>
 
 namespace qan::ui {
 

@@ -8,10 +8,11 @@
 // opacity. The animation is a child of the widget, so it ends with it; `done` runs on the main
 // thread when the animation finishes and never after the widget is gone.
 
+#include <functional>
+
 #include <QPoint>
 #include <QPropertyAnimation>
 #include <QWidget>
-#include <functional>
 
 namespace qan::ui {
 

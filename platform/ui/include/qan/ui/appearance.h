@@ -10,11 +10,12 @@
 // `gsettings get org.gnome.desktop.interface color-scheme`; "prefer-dark" means dark). A
 // command that cannot run or answers something else means light. Main thread only.
 
-#include <QObject>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <QObject>
 
 namespace qan::ui {
 

@@ -5,8 +5,9 @@
 //   QColor box = qan::ui::rgba(0, 0, 0, 0.8);
 //   QColor text = qan::ui::systemColor(qan::ui::SystemColor::Label);   // follows the appearance
 
-#include <QColor>
 #include <cstdint>
+
+#include <QColor>
 
 #include "qan/ui/appearance.h"
 

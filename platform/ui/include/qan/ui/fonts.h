@@ -9,9 +9,10 @@
 // installed of "Noto Sans CJK SC" and "WenQuanYi Micro Hei"; the font's weight follows the
 // name ("-Medium", "-Semibold", ...).
 
+#include <optional>
+
 #include <QFont>
 #include <QString>
-#include <optional>
 
 namespace qan::ui {
 

@@ -7,9 +7,10 @@
 //   box->setBackground(qan::ui::rgba(0, 0, 0, 0.8));
 //   box->setCornerRadius(8);
 
+#include <optional>
+
 #include <QColor>
 #include <QWidget>
-#include <optional>
 
 #include "qan/ui/appearance.h"
 

@@ -5,9 +5,10 @@
 //   qan::ui::beginSheet(mainWindow, dialog, [](int code) { ... });
 //   qan::ui::endSheet(dialog, 1000);   // ends it with code 1000, calls the completion
 
+#include <functional>
+
 #include <QDialog>
 #include <QWidget>
-#include <functional>
 
 namespace qan::ui {
 

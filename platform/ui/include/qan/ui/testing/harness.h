@@ -10,6 +10,9 @@
 //   qan::ui::testing::click(button);
 //   qan::ui::testing::finishAnimations(window);   // no waiting on wall-clock time
 
+#include <functional>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QImage>
@@ -17,8 +20,6 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
-#include <functional>
-#include <vector>
 
 namespace qan::ui::testing {
 
