@@ -169,7 +169,11 @@ void QANMessageCenter::processMessage(std::string_view body, const ConnectionPtr
     const std::string to = fields::text(message, "to");
     if (to.empty() || to == msg::kService) {
         if (action == "regist") registerSocket(conn, message);
-        if (env_.serviceMessageHandler) env_.serviceMessageHandler(message, body);
+        if (env_.serviceMessageHandler) {
+            env_.serviceMessageHandler(message, body,
+                                       ConnectionInfo{conn->processType, conn->processPID,
+                                                      conn->socketFd, conn->registerTime});
+        }
     } else if (to == msg::kStore) {
         handleToStoreEvent(message, body);
     } else if (to == msg::kEngine || to == msg::kWine) {

@@ -57,8 +57,11 @@ class QANMessageCenter {
         std::function<void()> launchStoreInBackground;
         // The store registered from the kernel's pid (its launch, for the crash watch).
         std::function<void(pid_t pid)> storeRegistered;
-        // Messages addressed to the service itself, `regist` included.
-        std::function<void(const Message& message, std::string_view bytes)> serviceMessageHandler;
+        // Messages addressed to the service itself, `regist` included, with the connection they
+        // came in on (after a `regist` has registered it).
+        std::function<void(const Message& message, std::string_view bytes,
+                           const ConnectionInfo& sender)>
+            serviceMessageHandler;
         // Engine-bound routing beyond queueing: the open-app gate and asking the store to start
         // an absent engine. Unset: the message only waits in the engine's queue.
         std::function<void(const Message& message, const std::string& engineRole, bool connected,

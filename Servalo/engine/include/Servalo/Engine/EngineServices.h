@@ -1,0 +1,87 @@
+#pragma once
+// The engine side of the service put together: routing to the engines, their start and
+// readiness rules and the Android engine's liveness monitor, hooked into the message centre.
+//
+//   servalo::engine::EngineServices engines({.publicStore = &store});
+//   later.wireMessageCenter = [&](auto& env) { engines.wire(env); };   // before the centre
+//   later.startServiceMessageHandler = [&](auto& center) { engines.attach(center); ... };
+//
+// Hooks that fire before attach() are ignored: nothing can route before the centre exists.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "Servalo/Engine/EngineExitDialog.h"
+#include "Servalo/Engine/EngineHeartBeatMonitor.h"
+#include "Servalo/Engine/EngineLifecycle.h"
+#include "Servalo/Engine/EngineRouter.h"
+#include "Servalo/Engine/EngineState.h"
+#include "Servalo/QANMessageCenter.h"
+#include "qan/notify/observer_token.h"
+
+namespace servalo {
+class PublicKeyValueStore;
+}
+
+namespace servalo::engine {
+
+struct EngineServicesOptions {
+    PublicKeyValueStore* publicStore = nullptr;
+    // Read by the caller from the service's private store ("heartbeatcheckinterval",
+    // "heartbeattimeoutinterval").
+    HeartBeatSettings heartBeat;
+    qan::dispatch::Queue* timerQueue = nullptr;  // defaults to the main queue
+    // Starts the store hidden for the engine-exit dialog when it is absent; unset: the
+    // service's own store start.
+    std::function<void(std::function<void(pid_t pid, const QANError& error)>)> startStoreHidden;
+    // Sets the message handler's first-heartbeat flag again after the engine was shut down.
+    std::function<void()> resetFirstHeartBeat;
+};
+
+class EngineServices {
+  public:
+    explicit EngineServices(EngineServicesOptions options);
+    ~EngineServices();
+    EngineServices(const EngineServices&) = delete;
+    EngineServices& operator=(const EngineServices&) = delete;
+
+    // Fills the centre's engine hooks; call before the centre is made.
+    void wire(QANMessageCenter::Environment& environment);
+    // Binds to the made centre; the hooks act from here on.
+    void attach(QANMessageCenter& center);
+
+    // Entry points for centre hooks that do not exist yet; each is what the hook should call.
+    // An engine-bound frame, in place of the centre's own queueing (the open-app gate must
+    // run before the message is queued).
+    void routeEngineMessage(const QANMessageCenter::Message& message, std::string_view bytes,
+                            const std::string& engineRole);
+    // The pid the Wine departure's `disconnect` broadcast must spare; read before roleLeft.
+    int64_t wineDisconnectExcludePid() const;
+    // A life broadcast about to be fanned out: the body to fan out instead of `bytes`.
+    std::string lifeEventBody(const QANMessageCenter::Message& message, std::string_view bytes,
+                              const std::string& engineRole);
+
+    // Null before attach().
+    EngineRouter* router() { return router_.get(); }
+    EngineLifecycle* lifecycle() { return lifecycle_.get(); }
+    // The liveness monitor, made and started at the first heartbeat or pong.
+    EngineHeartBeatMonitor& heartBeatMonitor();
+
+  private:
+    EngineExitDialogHooks exitDialogHooks(QANMessageCenter& center);
+
+    EngineServicesOptions options_;
+    EngineState state_;
+    QANMessageCenter* center_ = nullptr;
+    std::unique_ptr<EngineRouter> router_;
+    std::unique_ptr<EngineLifecycle> lifecycle_;
+    std::once_flag monitorOnce_;
+    std::unique_ptr<EngineHeartBeatMonitor> monitor_;
+    qan::notify::ObserverToken disconnectObserver_;
+    std::atomic<bool> attached_{false};
+};
+
+}  // namespace servalo::engine

@@ -1,0 +1,155 @@
+#include "Servalo/Engine/EngineServices.h"
+
+#include <chrono>
+
+#include "Servalo/ProcessUtils.h"
+#include "Servalo/ServaloLog.h"
+#include "Servalo/message_fields.h"
+#include "Servalo/service_messages.h"
+#include "qan/dispatch/after.h"
+#include "qan/dispatch/main_loop.h"
+#include "qan/notify/notification_center.h"
+
+namespace servalo::engine {
+
+namespace msg = messages;
+
+namespace {
+double monotonicSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+EngineExitDialogHooks EngineServices::exitDialogHooks(QANMessageCenter& center) {
+    EngineExitDialogHooks hooks;
+    hooks.isStoreConnected = [&center] { return center.isProcessRegister(msg::kStore); };
+    hooks.sendDialog = [&center] {
+        if (auto text =
+                msg::serialise(msg::serviceEventToStore("appStoreMessageShowEngineExitDialog"))) {
+            center.forwardMessageTo(msg::kStore, *text);
+        }
+    };
+    hooks.startStoreHidden = options_.startStoreHidden;
+    if (!hooks.startStoreHidden) {
+        hooks.startStoreHidden = [](std::function<void(pid_t, const QANError&)> done) {
+            ProcessUtils::sharedInstance().launchQANMacProcessWhenNotFoundWithCallBack(
+                true, std::move(done));
+        };
+    }
+    hooks.afterOneSecond = [queue = options_.timerQueue](std::function<void()> task) {
+        qan::dispatch::after(std::chrono::seconds(1), *queue, std::move(task));
+    };
+    hooks.quitEngineAndAllShortCutProcess = [&center] { center.quitEngineAndAllShortCutProcess(); };
+    return hooks;
+}
+
+EngineServices::EngineServices(EngineServicesOptions options) : options_(std::move(options)) {
+    if (options_.timerQueue == nullptr) options_.timerQueue = &qan::dispatch::mainQueue();
+}
+
+EngineServices::~EngineServices() {
+    attached_ = false;
+    disconnectObserver_.reset();
+    monitor_.reset();
+    lifecycle_.reset();
+    router_.reset();
+}
+
+void EngineServices::wire(QANMessageCenter::Environment& environment) {
+    environment.engineMessageQueued = [this](const QANMessageCenter::Message& message,
+                                             const std::string& role, bool connected, bool ready) {
+        if (attached_) router_->afterQueuedElsewhere(message, role, connected, ready);
+    };
+    environment.engineRegistered = [this](const std::string& role, pid_t pid) {
+        if (!attached_) return;
+        lifecycle_->engineRegistered(role, pid, center_->msgQueueForProcess(role).isReady());
+    };
+    environment.engineLifeEvent = [this](const QANMessageCenter::Message& message,
+                                         const std::string& role) {
+        if (!attached_) return;
+        if (auto text = msg::serialise(message)) lifecycle_->handleLifeEvent(message, *text, role);
+    };
+    environment.roleLeft = [this](const std::string& role) {
+        if (!attached_) return;
+        if (role == msg::kEngine) {
+            lifecycle_->handleEngineDisconnect();
+        } else if (role == msg::kWine) {
+            // The centre has broadcast the departure and paused or stopped the queue.
+            lifecycle_->handleWineDisconnectCleanup(false, /*alreadyAnnounced=*/true);
+        } else if (role == msg::kStore) {
+            router_->cancelPendingExclusiveChecksOnStoreDisconnect();
+        }
+    };
+}
+
+void EngineServices::attach(QANMessageCenter& center) {
+    center_ = &center;
+    EnginePorts ports = portsFor(center, options_.publicStore);
+    router_ = std::make_unique<EngineRouter>(ports, state_);
+    EngineLifecycleOptions life;
+    life.timerQueue = options_.timerQueue;
+    life.forceQuitRunningApp = [&center](const std::string& bundleId) {
+        center.forceKillProcess(bundleId == "com.velmora.qanmac.engine" ? msg::kEngine
+                                                                        : msg::kWine);
+    };
+    life.engineProcessEnded = [](const std::string& role) {
+        qan::notify::NotificationCenter::defaultCenter().post(
+            PipletEngineConnectionDidChangeNotification, {},
+            {{"processType", role}, {"isConnected", "0"}});
+    };
+    lifecycle_ = std::make_unique<EngineLifecycle>(ports, state_, std::move(life));
+    attached_ = true;
+}
+
+void EngineServices::routeEngineMessage(const QANMessageCenter::Message& message,
+                                        std::string_view bytes, const std::string& engineRole) {
+    if (attached_) router_->handleToEngineTypeEvent(message, bytes, engineRole);
+}
+
+int64_t EngineServices::wineDisconnectExcludePid() const {
+    std::lock_guard lock(state_.mutex);
+    return state_.wineQuitExcludePid;
+}
+
+std::string EngineServices::lifeEventBody(const QANMessageCenter::Message& message,
+                                          std::string_view bytes, const std::string& engineRole) {
+    if (!attached_) return std::string(bytes);
+    return lifecycle_->handleLifeEvent(message, bytes, engineRole);
+}
+
+EngineHeartBeatMonitor& EngineServices::heartBeatMonitor() {
+    std::call_once(monitorOnce_, [this] {
+        HeartBeatHooks hooks;
+        hooks.now = monotonicSeconds;
+        if (center_ != nullptr) {
+            QANMessageCenter* center = center_;
+            hooks.sendPing = [center](const std::string& bytes) {
+                center->forwardMessageTo(msg::kEngine, bytes);
+            };
+            hooks.hasShortcutProcesses = [center] { return !center->getPackageList().empty(); };
+            hooks.showEngineExitDialog = [this, center] {
+                EngineExitDialog(exitDialogHooks(*center)).sendShowDialogMessageToStore();
+            };
+            hooks.quitEngineAndAllShortCutProcess = [center] {
+                center->quitEngineAndAllShortCutProcess();
+            };
+        }
+        hooks.resetFirstHeartBeat = options_.resetFirstHeartBeat;
+        monitor_ = std::make_unique<EngineHeartBeatMonitor>(std::move(hooks), options_.heartBeat);
+        EngineHeartBeatMonitor* monitor = monitor_.get();
+        disconnectObserver_ = qan::notify::NotificationCenter::defaultCenter().addObserver(
+            PipletConnectionDidDisconnectNotification,
+            [monitor](const qan::notify::Notification& note) {
+                auto type = note.userInfo.find("processType");
+                auto last = note.userInfo.find("isLastDisconnected");
+                monitor->onConnectionDidDisconnect(
+                    type == note.userInfo.end() ? std::string() : type->second,
+                    last != note.userInfo.end() && last->second == "1");
+            });
+        monitor_->startMonitoring();
+    });
+    return *monitor_;
+}
+
+}  // namespace servalo::engine
