@@ -1,6 +1,7 @@
 #include "CurlMetrics.h"
 
 #include <algorithm>
+
 #include <curl/curl.h>
 
 #include "ProxyEnvironment.h"

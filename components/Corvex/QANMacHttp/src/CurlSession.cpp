@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+
 #include <curl/curl.h>
 
 #include "CurlMetrics.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr long kMaxRedirects = 16;
 // Easy handles kept for reuse: setting one up again is cheaper than making a new one.
 constexpr size_t kIdleHandles = 64;
+constexpr long kMaxConnections = 64;
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -101,6 +103,9 @@ CurlSession::CurlSession(MetricsCallback metricsCallback)
     : metricsCallback_(std::move(metricsCallback)) {
     initCurlOnce();
     multi_ = curl_multi_init();
+    // Room for every connection of a full burst of commands, so none is closed and opened
+    // again between bursts.
+    curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAXCONNECTS, kMaxConnections);
     worker_ = std::thread([this] { work(); });
 }
 
@@ -120,10 +125,15 @@ void CurlSession::start(CurlTransfer transfer, Completion completion) {
     task->transfer = std::move(transfer);
     task->completion = std::move(completion);
     task->result.task.taskIdentifier = task->transfer.taskIdentifier;
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
             pending_.push_back(std::move(task));
+            // An awake worker takes the transfer before it polls again; a sleeping one is
+            // woken once per burst of transfers.
+            wake = polling_;
+            polling_ = false;
         }
     }
     if (task) {  // the session is stopping: end it here, never silently
@@ -132,7 +142,7 @@ void CurlSession::start(CurlTransfer transfer, Completion completion) {
         task->completion(std::move(task->result));
         return;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (wake) curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void CurlSession::addPending() {
@@ -159,6 +169,9 @@ void CurlSession::addPending() {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+        // Over HTTP/2 a burst of commands shares one connection instead of opening one each.
+        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, task->errorText);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                          static_cast<long>(std::max(t.timeoutSeconds, 0.001) * 1000.0));
@@ -214,7 +227,15 @@ void CurlSession::work() {
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &task);
             finish(task, message->data.result);
         }
+        {
+            std::lock_guard lock(mutex_);
+            // Transfers handed over meanwhile start now rather than after the poll.
+            if (!pending_.empty() || stopping_) continue;
+            polling_ = true;
+        }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        std::lock_guard lock(mutex_);
+        polling_ = false;
     }
     addPending();
     while (!running_.empty()) {

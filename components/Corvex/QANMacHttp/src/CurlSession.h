@@ -71,6 +71,7 @@ class CurlSession {
     std::mutex mutex_;
     std::vector<std::unique_ptr<Task>> pending_;
     bool stopping_ = false;
+    bool polling_ = false;  // the worker sleeps in curl_multi_poll and needs a wake-up
 
     std::vector<std::unique_ptr<Task>> running_;  // worker thread only
     std::vector<void*> idle_;                     // CURL* ready for reuse; worker thread only

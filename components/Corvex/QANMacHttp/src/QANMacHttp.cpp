@@ -28,7 +28,9 @@ QANMacHttp& QANMacHttp::sharedInstance() {
 }
 
 QANMacHttp::Core::Core(QANMacHttpEnvironment environment, QANMacHttpSettings initial)
-    : env(std::move(environment)), settings(std::move(initial)) {}
+    : env(std::move(environment)),
+      completions(completionQueue()),
+      settings(std::make_shared<const QANMacHttpSettings>(std::move(initial))) {}
 
 qan::dispatch::Queue& QANMacHttp::Core::completionQueue() const {
     return env.completionQueue ? *env.completionQueue : qan::dispatch::mainQueue();
@@ -73,8 +75,12 @@ void QANMacHttp::sendQANJsonCmd(const std::shared_ptr<QANMacJsonCmdRequest>& req
 void QANMacHttp::sendQANJsonCmd(const std::shared_ptr<QANMacJsonCmdRequest>& request,
                                 const std::shared_ptr<IQANMacJsonCmdListener>& listener) {
     auto core = core_;
-    auto refuse = [&core, &listener, &request](const QANError& error) {
-        core->completionQueue().async([core, error, listener, request] {
+    // The command's lines reach the log thread together; always before its completion can
+    // log on another thread.
+    qanmac_http::LogBatch logBatch;
+    auto refuse = [&core, &listener, &request, &logBatch](const QANError& error) {
+        logBatch.flush();
+        core->completions.add([core, error, listener, request] {
             core->fail(std::nullopt, error, listener, request);
         });
     };
@@ -100,33 +106,41 @@ void QANMacHttp::sendQANJsonCmd(const std::shared_ptr<QANMacJsonCmdRequest>& req
     }
 
     const long id = idOf(request);
-    const std::string url = request->toUrlWithScheme(settings().scheme);
+    const auto current = core->read(&Core::settings);
+    std::string url = request->toUrlWithScheme(current->scheme);
     std::optional<QANError> bad;
     if (request->isV2() && request->bodyValue && !request->bodyValue->is_null() &&
         !request->bodyValue->is_object()) {
         bad =
             qanmac_http::serializationError("the body of a version-2 command must be a dictionary");
     }
-    const std::optional<nlohmann::json> parameters = request->toParameters(*this);
-    QANMacHttpHeaders headers = request->toHeaders(*this);
+    // The parameters are encoded once: that text is both what version 3 signs and the body.
+    const nlohmann::json* parameters = request->parametersForSend(*this);
+    std::optional<std::string> body;
+    std::string lenientBody;  // signed when the body cannot be encoded; the send fails then
+    if (parameters) {
+        body = qanmac_http::compactJson(*parameters);
+        if (!body) lenientBody = qanmac_http::lenientJson(*parameters);
+    }
+    QANMacHttpHeaders headers =
+        request->toHeadersForParametersJson(*this, body ? *body : lenientBody);
     QANMACHTTP_LOG("[req:%ld]sendQANJsonCmd url:%s,headers:%s", id, url.c_str(),
                    headers.describe({kAccessTokenHeader}).c_str());
     const double timeout = core->timeoutFor(*request);
     QANMACHTTP_LOG("[req:%ld]JsonCmd timeout:%.1f", id, timeout);
 
     qanmac_http::CurlTransfer transfer;
-    if (parameters && !bad) {
-        transfer.body = qanmac_http::compactJson(*parameters);
-        if (!transfer.body)
-            bad = qanmac_http::serializationError("the body holds text that is not UTF-8");
+    if (parameters && !bad && !body) {
+        bad = qanmac_http::serializationError("the body holds text that is not UTF-8");
     }
     if (bad) {
         QANMACHTTP_LOG("[req:%ld]request serialization error: %s", id, describe(*bad).c_str());
         refuse(*bad);
         return;
     }
-    transfer.post = parameters.has_value();
-    transfer.url = url;
+    transfer.body = std::move(body);
+    transfer.post = parameters != nullptr;
+    transfer.url = std::move(url);
     transfer.headers = std::move(headers);
     transfer.timeoutSeconds = timeout;
     transfer.taskIdentifier = core->session->nextTaskIdentifier();
@@ -134,17 +148,17 @@ void QANMacHttp::sendQANJsonCmd(const std::shared_ptr<QANMacJsonCmdRequest>& req
         std::lock_guard lock(core->requestMapMutex);
         core->requestMap[transfer.taskIdentifier] = request;
     }
-    core->session->start(std::move(transfer),
-                         [core, listener, request](qanmac_http::CurlResult result) {
-                             core->completionQueue().async(
-                                 [core, listener, request, result = std::move(result)]() mutable {
-                                     if (result.error) {
-                                         core->fail(result.task, *result.error, listener, request);
-                                     } else {
-                                         core->judge(std::move(result), listener, request);
-                                     }
-                                 });
-                         });
+    if (!core->completionQueue().isCurrent()) logBatch.flush();
+    core->session->start(
+        std::move(transfer), [core, listener, request](qanmac_http::CurlResult result) {
+            core->completions.add([core, listener, request, result = std::move(result)]() mutable {
+                if (result.error) {
+                    core->fail(result.task, *result.error, listener, request);
+                } else {
+                    core->judge(std::move(result), listener, request);
+                }
+            });
+        });
 }
 
 void QANMacHttp::Core::fail(const std::optional<QANMacHttpTaskInfo>& task, const QANError& error,
@@ -173,7 +187,7 @@ void QANMacHttp::Core::judge(qanmac_http::CurlResult result,
     }
     auto response = std::make_shared<QANMacJsonCmdResponse>();
     if (result.task.httpStatus) {
-        response->responseHeaders = result.responseHeaders;
+        response->responseHeaders = std::move(result.responseHeaders);
     }
     QANMACHTTP_LOG("[req:%ld] JsonCmdSuccessResponse. rsp headers:%s", id,
                    response->responseHeaders.describe().c_str());
@@ -256,10 +270,10 @@ void QANMacHttp::setFailureReportRatio(int64_t ratio) {
     core_->write(&Core::failureReportRatio, ratio);
 }
 
-QANMacHttpSettings QANMacHttp::settings() const { return core_->read(&Core::settings); }
+QANMacHttpSettings QANMacHttp::settings() const { return *core_->read(&Core::settings); }
 
 void QANMacHttp::setSettings(const QANMacHttpSettings& settings) {
-    core_->write(&Core::settings, settings);
+    core_->write(&Core::settings, std::make_shared<const QANMacHttpSettings>(settings));
 }
 
 void QANMacHttp::setCommHeaderBlock(DictionaryBlock block) {
@@ -278,18 +292,20 @@ QANLoginInfo QANMacHttp::currentLogin() const {
     return core_->env.currentLogin ? core_->env.currentLogin() : QANLoginInfo{};
 }
 
-std::string QANMacHttp::networkAuthToken() const { return settings().networkAuthToken; }
+std::string QANMacHttp::networkAuthToken() const {
+    return core_->read(&Core::settings)->networkAuthToken;
+}
 
 std::string QANMacHttp::chooseHost(const QANMacJsonCmdRequest& request) const {
-    const QANMacHttpSettings current = settings();
-    if (request.forceReleaseEnv) return current.releaseHost;
+    const auto current = core_->read(&Core::settings);
+    if (request.forceReleaseEnv) return current->releaseHost;
     switch (getCurJsonCmdEnvType()) {
         case 0:
-            return current.releaseHost;
+            return current->releaseHost;
         case 1:
-            return current.testHost;
+            return current->testHost;
         case 2:
-            return current.previewHost;
+            return current->previewHost;
         default:
             return {};
     }

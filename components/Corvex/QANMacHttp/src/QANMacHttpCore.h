@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "CompletionBatch.h"
 #include "CurlSession.h"
 #include "QANMacHttp/QANMacHttp.h"
 #include "qan/dispatch/queue.h"
@@ -51,9 +52,13 @@ struct QANMacHttp::Core {
     }
 
     const QANMacHttpEnvironment env;
+    // Every listener call and statistics report goes through here onto completionQueue().
+    qanmac_http::CompletionBatch completions;
 
     mutable std::mutex mutex;  // guards the settings and blocks below
-    QANMacHttpSettings settings;
+    // Replaced whole, never changed in place: a reader takes the pointer and reads without
+    // the lock (and without copying every host and the token).
+    std::shared_ptr<const QANMacHttpSettings> settings;
     double defaultTimeout = 30;
     int64_t successReportRatio = 10;
     int64_t failureReportRatio = 1;

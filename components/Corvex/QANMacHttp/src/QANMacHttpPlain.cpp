@@ -80,7 +80,7 @@ void QANMacHttp::sendHttpRequest(const std::shared_ptr<QANMacHttpRequest>& reque
                                  const std::shared_ptr<IQANMacHttpListener>& listener) {
     auto core = core_;
     auto failNow = [&core, &listener, &request](const QANError& error) {
-        core->completionQueue().async([error, listener, request] {
+        core->completions.add([error, listener, request] {
             if (listener && listener->onRequetFail) listener->onRequetFail(error, request);
         });
     };
@@ -112,13 +112,12 @@ void QANMacHttp::sendHttpRequest(const std::shared_ptr<QANMacHttpRequest>& reque
     transfer.taskIdentifier = core->session->nextTaskIdentifier();
     QANMACHTTP_LOG("[req:%ld]use %s, timeout:%.1f", id, transfer.post ? "POST" : "GET",
                    request->timeout);
-    core->session->start(std::move(transfer),
-                         [core, listener, request](qanmac_http::CurlResult result) {
-                             core->completionQueue().async(
-                                 [core, listener, request, result = std::move(result)]() mutable {
-                                     core->finishPlain(std::move(result), listener, request);
-                                 });
-                         });
+    core->session->start(
+        std::move(transfer), [core, listener, request](qanmac_http::CurlResult result) {
+            core->completions.add([core, listener, request, result = std::move(result)]() mutable {
+                core->finishPlain(std::move(result), listener, request);
+            });
+        });
 }
 
 void QANMacHttp::Core::finishPlain(qanmac_http::CurlResult result,

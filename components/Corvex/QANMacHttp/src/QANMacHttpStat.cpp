@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "HttpLog.h"
-#include "JsonText.h"
 #include "NetworkMetrics.h"
 #include "QANMacHttpCore.h"
+#include "StatEvent.h"
 #include "UrlParts.h"
 
 namespace {
@@ -95,34 +95,35 @@ void QANMacHttp::Core::report(const std::shared_ptr<QANMacJsonCmdRequest>& reque
         return;
     }
     const long id = static_cast<long>(request->requestId);
-    nlohmann::json event = nlohmann::json::object();
-    event["m_err_code"] = error ? error->code : 0;
+    // Gathered as fields: the event is always logged but only sometimes sent.
+    qanmac_http::StatEvent event;
+    event.set("m_err_code", error ? error->code : 0);
     if (error) {
-        event["m_err_msg"] = orUnknown(error->message);
-        event["m_err_domain"] = orUnknown(error->domain);
+        event.set("m_err_msg", orUnknown(error->message));
+        event.set("m_err_domain", orUnknown(error->domain));
     }
-    if (request->bizCmd) event["m_cmd"] = *request->bizCmd;
-    if (request->api) event["m_api"] = *request->api;
-    if (!request->version.empty()) event["m_biz_version"] = request->version;
-    if (request->scene) event["m_scene"] = *request->scene;
-    if (request->bizStat) event["m_biz_extra"] = *request->bizStat;
-    event["m_cost_time"] =
-        static_cast<double>(QANMacHttp::getCurSystemTimeByMilliSec()) - request->startTimeStamp;
-    event["m_timeout"] = static_cast<int64_t>(timeoutFor(*request) * 1000.0);
-    event["m_method"] = request->isGet() ? "GET" : "POST";
-    event["m_protocol_ver"] = request->isV2() ? "V2" : request->isV3() ? "V3" : "unknown";
+    if (request->bizCmd) event.set("m_cmd", *request->bizCmd);
+    if (request->api) event.set("m_api", *request->api);
+    if (!request->version.empty()) event.set("m_biz_version", request->version);
+    if (request->scene) event.set("m_scene", *request->scene);
+    if (request->bizStat) event.set("m_biz_extra", *request->bizStat);
+    event.set("m_cost_time", static_cast<double>(QANMacHttp::getCurSystemTimeByMilliSec()) -
+                                 request->startTimeStamp);
+    event.set("m_timeout", static_cast<int64_t>(timeoutFor(*request) * 1000.0));
+    event.set("m_method", request->isGet() ? "GET" : "POST");
+    event.set("m_protocol_ver", request->isV2() ? "V2" : request->isV3() ? "V3" : "unknown");
 
     if (task && !task->currentUrl.empty()) {
-        event["m_url"] = request->toUrlWithScheme(read(&Core::settings).scheme);
+        event.set("m_url", request->toUrlWithScheme(read(&Core::settings)->scheme));
         const qanmac_http::UrlParts parts = qanmac_http::splitUrl(task->currentUrl);
-        event["m_protocol"] = orUnknown(parts.scheme);
-        if (!parts.host.empty()) event["m_host"] = parts.host;
-        event["m_port"] = parts.port ? *parts.port : (parts.scheme == "https" ? 443 : 80);
-        if (task->httpStatus) event["m_http_status"] = *task->httpStatus;
+        event.set("m_protocol", orUnknown(parts.scheme));
+        if (!parts.host.empty()) event.set("m_host", parts.host);
+        event.set("m_port", parts.port ? *parts.port : (parts.scheme == "https" ? 443 : 80));
+        if (task->httpStatus) event.set("m_http_status", *task->httpStatus);
         if (request->networkMetrics.is_object() && !request->networkMetrics.empty()) {
             for (const auto& [measurement, field] : kMeasurementFields) {
                 auto found = request->networkMetrics.find(measurement);
-                if (found != request->networkMetrics.end()) event[field] = *found;
+                if (found != request->networkMetrics.end()) event.set(field, *found);
             }
         } else {
             QANMACHTTP_LOG("[req:%ld] No detailed network metrics available", id);
@@ -134,7 +135,7 @@ void QANMacHttp::Core::report(const std::shared_ptr<QANMacJsonCmdRequest>& reque
         try {
             std::optional<nlohmann::json> custom = extras();
             if (custom && custom->is_object()) {
-                for (const auto& [key, value] : custom->items()) event[key] = value;
+                for (const auto& [key, value] : custom->items()) event.set(key, value);
             }
         } catch (const std::exception& exception) {
             QANMACHTTP_LOG("[req:%ld] customReportParamsBlock exception: %s", id, exception.what());
@@ -145,12 +146,14 @@ void QANMacHttp::Core::report(const std::shared_ptr<QANMacJsonCmdRequest>& reque
     }
 
     const int64_t ratio = reportRatio(!error);
-    event["m_report_ratio"] = ratio;
+    event.set("m_report_ratio", ratio);
     const bool hit = isHit(ratio);
-    QANMACHTTP_LOG("reportJsonCmdStat:%s, isHit:%d", qanmac_http::lenientJson(event).c_str(),
-                   hit ? 1 : 0);
-    if (hit && env.reportEvent) {
-        env.reportEvent(QANMacJsonCmdStatEventCode, event);
-    }
+    std::optional<nlohmann::json> sent;
+    if (hit && env.reportEvent) sent = event.toJson();
+    // The event's text is long: it is written out on the log thread, off the completion queue.
+    QANMACHTTP_LOG_MADE_LATER([event = std::move(event), hit] {
+        return "reportJsonCmdStat:" + event.text() + ", isHit:" + (hit ? "1" : "0");
+    });
+    if (sent) env.reportEvent(QANMacJsonCmdStatEventCode, *sent);
     removeEntry();
 }

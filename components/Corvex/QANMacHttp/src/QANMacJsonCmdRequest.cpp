@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <string_view>
 
 #include <openssl/evp.h>
 
@@ -24,6 +25,30 @@ int64_t nowSeconds() {
 std::mt19937_64& randomEngine() {
     thread_local std::mt19937_64 engine{std::random_device{}()};
     return engine;
+}
+
+std::string md5Hex(std::string_view text) {
+    if (!qanmac_http::isValidUtf8(text)) {
+        char fallback[64];
+        std::uniform_int_distribution<uint32_t> below(0, 65534);
+        std::snprintf(fallback, sizeof fallback, "MD5_FAIL_%llx%04x",
+                      static_cast<unsigned long long>(nowSeconds() - kSecondsFrom1970To2001),
+                      below(randomEngine()));
+        return std::string(fallback);
+    }
+    // Fetched once: the implicit fetch behind EVP_md5() looks the algorithm up on every digest.
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, md5 ? md5 : EVP_md5(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * length);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 0x0F];
+    }
+    return hex;
 }
 
 }  // namespace
@@ -64,14 +89,20 @@ std::string QANMacJsonCmdRequest::toUrlWithScheme(const std::string& scheme) con
 }
 
 std::optional<nlohmann::json> QANMacJsonCmdRequest::toParameters(QANMacHttp& client) {
+    const nlohmann::json* parameters = parametersForSend(client);
+    if (!parameters) return std::nullopt;
+    return *parameters;
+}
+
+const nlohmann::json* QANMacJsonCmdRequest::parametersForSend(QANMacHttp& client) {
     if (isV3()) {
-        return bodyValue;
+        return bodyValue ? &*bodyValue : nullptr;
     }
     if (!isV2()) {
-        return std::nullopt;
+        return nullptr;
     }
     if (tmpParametersData) {
-        return tmpParametersData;
+        return &*tmpParametersData;
     }
     nlohmann::json body =
         bodyValue && bodyValue->is_object() ? *bodyValue : nlohmann::json::object();
@@ -105,10 +136,18 @@ std::optional<nlohmann::json> QANMacJsonCmdRequest::toParameters(QANMacHttp& cli
         {"authInfo", std::move(authInfo)},
     };
     tmpParametersData = nlohmann::json{{"body", std::move(body)}, {"head", std::move(head)}};
-    return tmpParametersData;
+    return &*tmpParametersData;
 }
 
 QANMacHttpHeaders QANMacJsonCmdRequest::toHeaders(QANMacHttp& client) {
+    if (!isV3()) return toHeadersForParametersJson(client, {});
+    const nlohmann::json* parameters = parametersForSend(client);
+    return toHeadersForParametersJson(client,
+                                      parameters ? qanmac_http::lenientJson(*parameters) : "");
+}
+
+QANMacHttpHeaders QANMacJsonCmdRequest::toHeadersForParametersJson(
+    QANMacHttp& client, const std::string& parametersJson) {
     QANMacHttpHeaders wire;
     safeAddHeaders(headers, wire);
     safeAddHeaders(client.getCommonHeaders(), wire);
@@ -125,11 +164,10 @@ QANMacHttpHeaders QANMacJsonCmdRequest::toHeaders(QANMacHttp& client) {
     }
     const int64_t time = nowSeconds();
     const uint32_t nonce = makeNonce();
-    const std::optional<nlohmann::json> parameters = toParameters(client);
-    const std::string bodyJson = parameters ? qanmac_http::lenientJson(*parameters) : "";
     wire.set("Ual-Access-Timestamp", std::to_string(time));
     wire.set("Ual-Access-Nonce", std::to_string(nonce));
-    wire.set("Ual-Access-Signature", signature(bodyJson, time, client.networkAuthToken(), nonce));
+    wire.set("Ual-Access-Signature",
+             signature(parametersJson, time, client.networkAuthToken(), nonce));
     const QANLoginInfo login = client.currentLogin();
     if (login.isKCLogin() || login.isNVLogin()) {
         wire.set("Ual-Access-Login-Type", login.isKCLogin() ? "1" : "2");
@@ -143,30 +181,15 @@ std::optional<std::string> QANMacJsonCmdRequest::md5String(const std::optional<s
     if (!text) {
         return std::nullopt;
     }
-    if (!qanmac_http::isValidUtf8(*text)) {
-        char fallback[64];
-        std::uniform_int_distribution<uint32_t> below(0, 65534);
-        std::snprintf(fallback, sizeof fallback, "MD5_FAIL_%llx%04x",
-                      static_cast<unsigned long long>(nowSeconds() - kSecondsFrom1970To2001),
-                      below(randomEngine()));
-        return std::string(fallback);
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text->data(), text->size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0F];
-    }
-    return hex;
+    return md5Hex(*text);
 }
 
 std::string QANMacJsonCmdRequest::signature(const std::string& bodyJson, int64_t time,
                                             const std::string& token, uint32_t nonce) {
-    return md5String(bodyJson + std::to_string(time) + token + std::to_string(nonce)).value_or("");
+    std::string text;
+    text.reserve(bodyJson.size() + token.size() + 32);
+    text.append(bodyJson).append(std::to_string(time)).append(token).append(std::to_string(nonce));
+    return md5Hex(text);
 }
 
 void QANMacJsonCmdRequest::safeAddHeaders(const std::optional<nlohmann::json>& from,

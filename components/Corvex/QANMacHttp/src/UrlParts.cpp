@@ -1,6 +1,7 @@
 #include "UrlParts.h"
 
 #include <charconv>
+
 #include <curl/curl.h>
 
 namespace qanmac_http {

@@ -57,6 +57,13 @@ class QANMacJsonCmdRequest : public QANMacJsonRequest {
     std::string toUrlWithScheme(const std::string& scheme) const;
     std::optional<nlohmann::json> toParameters(QANMacHttp& client) override;
     QANMacHttpHeaders toHeaders(QANMacHttp& client) override;
+    // What toParameters answers, without a copy: the body or the kept version-2 parameters,
+    // owned by the request; null for none.
+    const nlohmann::json* parametersForSend(QANMacHttp& client);
+    // toHeaders for a send whose parameters are already encoded as `parametersJson` (empty for
+    // none): version 3 signs that very text instead of encoding the parameters again.
+    QANMacHttpHeaders toHeadersForParametersJson(QANMacHttp& client,
+                                                 const std::string& parametersJson);
 
     // 32 lower-case hexadecimal digits of the MD5 of the UTF-8 text; none for none; a text that
     // is not valid UTF-8 answers "MD5_FAIL_<seconds since 2001 in hex><random, 4+ hex digits>".
