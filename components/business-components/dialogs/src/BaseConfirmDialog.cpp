@@ -90,10 +90,12 @@ QLabel* BaseConfirmDialog::createLabel(const QString& text, double fontSize, dou
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    // As wide as the text on one line, at most maxWidth; a fixed width lets the layout ask the
-    // wrapped label for its height at that width.
+    // As wide as the text on one line, at most maxWidth, and as tall as the text wrapped at that
+    // width: a label placed with an alignment gets its size hint, not its height for the width.
     const int natural = QFontMetrics(label->font()).horizontalAdvance(label->text()) + 1;
-    label->setFixedWidth(std::min(natural, static_cast<int>(std::lround(maxWidth))));
+    const int width = std::min(natural, static_cast<int>(std::lround(maxWidth)));
+    label->setFixedWidth(width);
+    label->setFixedHeight(label->heightForWidth(width));
     return label;
 }
 

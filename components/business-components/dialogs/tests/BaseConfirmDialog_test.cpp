@@ -205,7 +205,8 @@ TEST(BaseConfirmDialog, CreateLabelIsAWrappedLeftAlignedReadOnlyLabel) {
         const int oneLine = label->fontMetrics().height();
         if (c.wraps) {
             EXPECT_EQ(label->width(), 310);
-            EXPECT_GE(label->heightForWidth(310), 2 * oneLine);
+            // The label itself is as tall as its wrapped lines, so no layout can cut them off.
+            EXPECT_GE(label->height(), 2 * oneLine);
         } else {
             EXPECT_LT(label->width(), 310);
             EXPECT_LT(label->heightForWidth(label->width()), 2 * oneLine);
