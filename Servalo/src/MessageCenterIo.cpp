@@ -175,8 +175,13 @@ void QANMessageCenter::flush(const ConnectionPtr& conn) {
                     "errno=%d",
                     conn->processType.c_str(), static_cast<unsigned long>(conn->unsentBytes()), 0UL,
                     strerror(e), e);
-        conn->unsent.clear();
+        std::string frames;
+        frames.swap(conn->unsent);
+        const std::size_t written = conn->unsentOffset;
         conn->unsentOffset = 0;
+        if (conn->processType == "wine") {
+            recoverWineZombie(conn, frames, written, "写入失败 errno=" + std::to_string(e));
+        }
         shutDown(conn, "write failed");
         return;
     }
@@ -202,6 +207,60 @@ void QANMessageCenter::shutDown(const ConnectionPtr& conn, const char* why) {
     // The reader sees the end of the stream next and closes the socket there.
     loop_.modify(conn->socketFd, EPOLLIN);
     conn->waitsWritable = false;
+}
+
+bool QANMessageCenter::recoverWineZombie(const ConnectionPtr& conn, std::string_view frames,
+                                         std::size_t written, const std::string& reason) {
+    if (!env_.wineZombieConnection) return false;
+    std::vector<std::string> requests;
+    std::size_t at = 0;
+    while (frames.size() - at >= piplet::kFrameHeaderBytes) {
+        const uint32_t length =
+            piplet::decodeFrameLength(reinterpret_cast<const unsigned char*>(frames.data() + at));
+        const std::size_t end = at + piplet::kFrameHeaderBytes + length;
+        if (end > frames.size()) break;
+        if (end > written) {
+            std::string_view body = frames.substr(at + piplet::kFrameHeaderBytes, length);
+            Message message = Message::parse(body, nullptr, /*allow_exceptions=*/false);
+            if (message.is_object() && message.value("type", "") == "request") {
+                requests.emplace_back(body);
+            }
+        }
+        at = end;
+    }
+    if (requests.empty()) return false;
+    // From here the departure keeps the Wine queue for the retry instead of clearing it, and
+    // the queue holds what the recovery puts back until a Wine is ready again.
+    conn->isZombieRecovering = true;
+    wineQueue_->pauseProcessing();
+    std::weak_ptr<QANClientConnection> weak = conn;
+    std::weak_ptr<int> lifetime = lifetime_;
+    IoLoop* loop = &loop_;
+    // May be called on any thread and after the centre is gone: the loop decides.
+    const std::function<void()> shut = [this, weak, lifetime, loop] {
+        loop->runOrPost([this, weak, lifetime] {
+            ConnectionPtr target = weak.lock();
+            if (target && !lifetime.expired()) shutDownAsZombie(target);
+        });
+    };
+    // Each request goes back to the front of the queue: the last first keeps their order.
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+        env_.wineZombieConnection(conn->processPID, conn->socketFd, *it, reason, shut);
+    }
+    return true;
+}
+
+void QANMessageCenter::shutDownAsZombie(const ConnectionPtr& conn) {
+    auto open = open_.find(conn->socketFd);
+    if (open == open_.end() || open->second != conn) return;
+    {
+        std::lock_guard lock(clientMapLock_);
+        conn->isZombieRecovering = true;
+        conn->isAlive = false;
+    }
+    conn->unsent.clear();
+    conn->unsentOffset = 0;
+    shutDown(conn, "zombie Wine connection");
 }
 
 void QANMessageCenter::handleDisconnect(int fd) {

@@ -84,6 +84,9 @@ void QANMessageCenter::cleanupStaleConnectionsForType(const std::string& role, i
     for (const ConnectionPtr& c : stale) {
         SERVALO_LOG(LogLevel::Info, "[IPC清理] 主动断开旧连接 fd=%d", c->socketFd);
         shutDown(c, "replaced by a newer connection of its role");
+        if (isEngineTypeProcess(role) && env_.staleEngineReplaced) {
+            env_.staleEngineReplaced(role, c->processPID, excludingFd);
+        }
     }
 }
 
@@ -109,7 +112,8 @@ void QANMessageCenter::handleRoleDisconnect(const QANClientConnection& gone) {
     } else if (role == msg::kWine && last) {
         SERVALO_LOG(LogLevel::Info, "[IPC] wine已完全断开，无其他wine连接, isZombieRecovering=%d",
                     gone.isZombieRecovering ? 1 : 0);
-        sendDisconnectMsg(role);
+        sendDisconnectMsg(role,
+                          env_.wineDisconnectExcludePid ? env_.wineDisconnectExcludePid() : 0);
         if (gone.isZombieRecovering) {
             wineQueue_->pauseProcessing();
         } else {

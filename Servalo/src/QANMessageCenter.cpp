@@ -1,5 +1,9 @@
 #include "Servalo/QANMessageCenter.h"
 
+#include <cerrno>
+#include <csignal>
+
+#include "QANSocketClient/frame_format.h"
 #include "Servalo/ServaloLog.h"
 #include "Servalo/message_fields.h"
 #include "Servalo/service_messages.h"
@@ -9,6 +13,9 @@ namespace servalo {
 namespace msg = messages;
 
 namespace {
+
+// A pid we may not signal still names a live process.
+bool processIsAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 bool startsWith(const std::string& text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
@@ -35,6 +42,7 @@ QANMessageCenter::QANMessageCenter(IoLoop& loop, Environment environment)
 
 QANMessageCenter::~QANMessageCenter() {
     loop_.sync([this] {
+        lifetime_.reset();
         loop_.setBatchEndHook({});
         toFlush_.clear();
         for (auto& [fd, conn] : open_) {
@@ -195,6 +203,24 @@ void QANMessageCenter::forwardMessageTo(const std::string& role, std::string_vie
         SERVALO_LOG(LogLevel::Info, "Target process not available:%s", role.c_str());
         return;
     }
+    if (role == msg::kWine && conn->processPID > 0 && !processIsAlive(conn->processPID)) {
+        const Message body = Message::parse(data, nullptr, /*allow_exceptions=*/false);
+        if (fields::text(body, "type") == "request") {
+            SERVALO_LOG(
+                LogLevel::Warn,
+                "[IPC] Wine 进程已死亡(pid=%d)，socket 连接仍存在，触发僵尸恢复(request消息)",
+                conn->processPID);
+            recoverWineZombie(
+                conn,
+                piplet::encodeFrameHeader(static_cast<uint32_t>(data.size())) + std::string(data),
+                0, "进程已死亡");
+        } else {
+            SERVALO_LOG(LogLevel::Info,
+                        "[IPC] Wine 进程已死亡(pid=%d)，跳过 event/response 消息，等待自然清理",
+                        conn->processPID);
+        }
+        return;
+    }
     SERVALO_LOG(LogLevel::Debug, "[IPC转发] to=%s, toPid=%d", role.c_str(), conn->processPID);
     enqueueFrame(conn, data);
 }
@@ -273,6 +299,15 @@ void QANMessageCenter::handleToWineEvent(const Message& message, std::string_vie
 
 void QANMessageCenter::handleToEngineTypeEvent(Message message, const std::string& role,
                                                std::string received) {
+    if (env_.routeEngineMessage) {
+        if (received.empty()) {
+            auto text = msg::serialise(message);
+            if (!text) return;
+            received = std::move(*text);
+        }
+        env_.routeEngineMessage(message, received, role);
+        return;
+    }
     QANMsgQueue& queue = msgQueueForProcess(role);
     if (!env_.engineMessageQueued) {
         queue.addMessage(std::move(message), std::move(received));
@@ -290,6 +325,7 @@ void QANMessageCenter::handleBoastcastEvent(const Message& message, std::string_
     }
     const std::string action = fields::text(message, "action");
     const std::string from = fields::text(message, "from");
+    std::string replacedBody;
     static const char* const kLifeEvents[] = {"engineIsReady", "engineIsQuitting",
                                               "startEngineResult", "engineFailed",
                                               "engineProcessExit"};
@@ -298,9 +334,10 @@ void QANMessageCenter::handleBoastcastEvent(const Message& message, std::string_
         std::string engine = fields::text(fields::info(message), "engine_type");
         if (!isEngineTypeProcess(engine)) engine = from.empty() ? msg::kEngine : from;
         if (action == "engineIsReady") markRoleReady(engine);
-        if (env_.engineLifeEvent) env_.engineLifeEvent(message, engine);
+        if (env_.engineLifeEvent) replacedBody = env_.engineLifeEvent(message, engine, data);
         break;
     }
+    if (!replacedBody.empty()) data = replacedBody;
     std::vector<ConnectionPtr> snapshot;
     {
         std::lock_guard lock(clientMapLock_);

@@ -64,6 +64,11 @@ void run(const std::function<void(Args&...)>& slot, Args&... args) {
 
 }  // namespace
 
+PublicKeyValueStore& servicePublicStore() {
+    static TesselPublicStore store;
+    return store;
+}
+
 int runService(const LaterServices& later) {
     redirectOutputToErrorLog();
     setLogThresholdFromEnvironment();
@@ -79,7 +84,7 @@ int runService(const LaterServices& later) {
     // The message centre and what it starts.
     static IoLoop loop;
     static ProcessExitWatcher exits(loop);
-    static TesselPublicStore publicStore;
+    PublicKeyValueStore& publicStore = servicePublicStore();
     loop.start();
 
     AppLifecycleMonitor::Environment lifecycle;
@@ -103,6 +108,7 @@ int runService(const LaterServices& later) {
 #ifndef NDEBUG
     lifecycle.debugBuild = true;
 #endif
+    run(later.wireStoreLifecycle, lifecycle);
     static AppLifecycleMonitor monitor(lifecycle);
     ProcessUtils::sharedInstance().setStartedCallback(
         [](pid_t pid) { monitor.applicationDidLaunch(pid); });
@@ -122,7 +128,7 @@ int runService(const LaterServices& later) {
     static QANMessageCenter center(loop, centreEnv);
     SERVALO_LOG(LogLevel::Info, "QANMessageCenter: %s",
                 store_bundle::bundlePaths().front().string().c_str());
-    run(later.startBundleWatch);
+    run(later.startBundleWatch, center);
     switch (center.setupSocketServer()) {
         case ServerSocketOutcome::AlreadyRunning:
             std::_Exit(0);

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "Servalo/AppLifecycleMonitor.h"
 #include "Servalo/QANMessageCenter.h"
 
 namespace servalo {
@@ -15,7 +16,9 @@ struct LaterServices {
     // Fills the centre's hooks (service messages, engine routing and readiness, departures)
     // before the centre is made.
     std::function<void(QANMessageCenter::Environment&)> wireMessageCenter;
-    std::function<void()> startBundleWatch;  // store and shortcut bundle watch
+    // Completes the store's life-cycle monitor (the restart request of an update).
+    std::function<void(AppLifecycleMonitor::Environment&)> wireStoreLifecycle;
+    std::function<void(QANMessageCenter&)> startBundleWatch;  // store and shortcut bundles
     std::function<void(QANMessageCenter&)> startServiceMessageHandler;  // messages to "service"
     std::function<void()> startLaunchTimer;  // store start at screen lock
     std::function<void(QANMessageCenter&)> startUpdateManager;
@@ -25,6 +28,10 @@ struct LaterServices {
     std::function<void()> startHeartbeatReporting;
     std::function<void(QANMessageCenter&)> startLongLink;
 };
+
+// The product's public key-value store as the service uses it; the same for every caller.
+class PublicKeyValueStore;
+PublicKeyValueStore& servicePublicStore();
 
 // Runs until the process is ended from outside; returns the exit status otherwise (0 when
 // another service answers on the socket, 1 when the socket cannot be set up).

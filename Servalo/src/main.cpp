@@ -22,7 +22,10 @@
 //                (else VelmoraQandor.app/Contents/MacOS/VelmoraQandor) with "--runBackground"
 //                for a hidden start, detached, its output appended to servalo.err. A test puts
 //                its stand-in store there (a copy or a symlink with that name).
+//   ports        while "domainProbeEnabled" is on (the default) the first free one of
+//                127.0.0.1:13900-13902 takes domain-probe tickets; none free is only logged.
 
 #include "ServaloService.h"
+#include "ServiceParts.h"
 
-int main() { return servalo::runService(); }
+int main() { return servalo::runService(servalo::serviceParts()); }

@@ -10,10 +10,17 @@ namespace servalo::testing {
 MessageCenterTest::MessageCenterTest() {
     path_ = qan::paths::socketPath("qanMac.test.socket").path().string();
     loop_.start();
+    rebuildCenter({});
+}
+
+void MessageCenterTest::rebuildCenter(
+    const std::function<void(QANMessageCenter::Environment&)>& fill) {
+    center_.reset();
     QANMessageCenter::Environment env;
     env.socketPath = path_;
     env.launchStoreInBackground = [this] { ++storeLaunches_; };
     env.fatalAcceptFailure = [] { ADD_FAILURE() << "accepting failed"; };
+    if (fill) fill(env);
     center_ = std::make_unique<QANMessageCenter>(loop_, env);
     EXPECT_EQ(center_->setupSocketServer(), ServerSocketOutcome::Listening);
 }

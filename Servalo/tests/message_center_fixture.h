@@ -20,6 +20,8 @@ class MessageCenterTest : public ::testing::Test {
     MessageCenterTest();
     ~MessageCenterTest() override;
 
+    // A new centre on the same socket whose environment `fill` has completed.
+    void rebuildCenter(const std::function<void(QANMessageCenter::Environment&)>& fill);
     std::unique_ptr<RawClient> connect();
     // A client registered under `role`, once the centre has taken the registration.
     std::unique_ptr<RawClient> registered(const std::string& role,

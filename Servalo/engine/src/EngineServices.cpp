@@ -65,10 +65,31 @@ void EngineServices::wire(QANMessageCenter::Environment& environment) {
         if (!attached_) return;
         lifecycle_->engineRegistered(role, pid, center_->msgQueueForProcess(role).isReady());
     };
+    environment.routeEngineMessage = [this](const QANMessageCenter::Message& message,
+                                            std::string_view bytes, const std::string& role) {
+        routeEngineMessage(message, bytes, role);
+    };
     environment.engineLifeEvent = [this](const QANMessageCenter::Message& message,
-                                         const std::string& role) {
+                                         const std::string& role,
+                                         std::string_view bytes) -> std::string {
+        if (!attached_) return {};
+        return lifeEventBody(message, bytes, role);
+    };
+    environment.wineDisconnectExcludePid = [this] { return wineDisconnectExcludePid(); };
+    environment.wineZombieConnection = [this](pid_t pid, int socketFd, std::string_view body,
+                                              const std::string& reason,
+                                              const std::function<void()>& shutDown) {
         if (!attached_) return;
-        if (auto text = msg::serialise(message)) lifecycle_->handleLifeEvent(message, *text, role);
+        // Recovery runs on the main queue, away from the centre's loop.
+        options_.timerQueue->async([this, pid, socketFd, body = std::string(body), reason,
+                                    shutDown] {
+            if (attached_) {
+                lifecycle_->handleZombieConnectionForWine(pid, socketFd, body, reason, shutDown);
+            }
+        });
+    };
+    environment.staleEngineReplaced = [this](const std::string& role, pid_t oldPid, int newFd) {
+        if (attached_) staleEngineReplaced(role, oldPid, newFd);
     };
     environment.roleLeft = [this](const std::string& role) {
         if (!attached_) return;
@@ -118,6 +139,26 @@ std::string EngineServices::lifeEventBody(const QANMessageCenter::Message& messa
     return lifecycle_->handleLifeEvent(message, bytes, engineRole);
 }
 
+void EngineServices::staleEngineReplaced(const std::string& role, pid_t oldPid, int newFd) {
+    if (role == msg::kWine) {
+        SERVALO_LOG(LogLevel::Info,
+                    "[IPC清理] Wine 被新进程替代，执行断开清理逻辑，旧 pid=%d，新 fd=%d",
+                    static_cast<int>(oldPid), newFd);
+        lifecycle_->handleWineDisconnectCleanup(false);
+        return;
+    }
+    std::size_t links = 0;
+    {
+        std::lock_guard lock(state_.mutex);
+        links = state_.engineActiveShortcuts.size();
+        state_.engineActiveShortcuts.clear();
+    }
+    SERVALO_LOG(
+        LogLevel::Info,
+        "[IPC清理] Engine 被新进程替代，清理已建链快捷方式记录，共 %ld 条，旧 pid=%d，新 fd=%d",
+        static_cast<long>(links), static_cast<int>(oldPid), newFd);
+}
+
 EngineHeartBeatMonitor& EngineServices::heartBeatMonitor() {
     std::call_once(monitorOnce_, [this] {
         HeartBeatHooks hooks;
@@ -136,7 +177,9 @@ EngineHeartBeatMonitor& EngineServices::heartBeatMonitor() {
             };
         }
         hooks.resetFirstHeartBeat = options_.resetFirstHeartBeat;
-        monitor_ = std::make_unique<EngineHeartBeatMonitor>(std::move(hooks), options_.heartBeat);
+        const HeartBeatSettings settings =
+            options_.readHeartBeat ? options_.readHeartBeat() : options_.heartBeat;
+        monitor_ = std::make_unique<EngineHeartBeatMonitor>(std::move(hooks), settings);
         EngineHeartBeatMonitor* monitor = monitor_.get();
         disconnectObserver_ = qan::notify::NotificationCenter::defaultCenter().addObserver(
             PipletConnectionDidDisconnectNotification,

@@ -70,6 +70,29 @@ TEST_F(EngineServicesTest, QuitEngineForWineRecordsThePidToSpare) {
     EXPECT_TRUE(waitUntil([&] { return engines_->wineDisconnectExcludePid() == 4242; }));
 }
 
+TEST_F(EngineServicesTest, BrokenWineConnectionKeepsTheRequestAndAsksForWineAgain) {
+    auto store = registered("appstore");
+    auto game = registered(kGame);
+    auto wine = registered("wine", {{"info", {{"engineIsReady", "true"}}}});
+    wine->stopReading();
+    game->send({{"type", "request"},
+                {"action", "openUrl"},
+                {"from", kGame},
+                {"to", "wine"},
+                {"request_id", "w1"},
+                {"timeout_ms", 60000}});
+    auto start = store->readAction("startEngine");
+    ASSERT_TRUE(start);
+    EXPECT_EQ((*start)["info"]["engine_type"], "wine");
+    EXPECT_FALSE(center_->isProcessRegister("wine"));
+    EXPECT_EQ(center_->wineMsgQueue().messageCount(), 1u);
+
+    auto next = registered("wine", {{"info", {{"engineIsReady", "true"}}}});
+    auto delivered = next->readAction("openUrl");
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ((*delivered)["request_id"], "w1");
+}
+
 TEST_F(EngineServicesTest, LivenessPingReachesTheEngineAndItsPongAnswersIt) {
     auto engine = registered("engine");
     EngineHeartBeatMonitor& monitor = engines_->heartBeatMonitor();

@@ -101,7 +101,10 @@ class HandlerQueryTest : public HandlerTest, public ::testing::WithParamInterfac
 TEST_P(HandlerQueryTest, AnswersTheStoreWhoeverAsked) {
     const QueryCase& c = GetParam();
     int fd = 20;
-    for (const auto& role : c.shortcuts) center->connect(role, fd++, 100 + fd);
+    for (const auto& role : c.shortcuts) {
+        center->connect(role, fd, 100 + fd);
+        ++fd;
+    }
     center->setPending("engine", c.enginePending);
     center->setPending("wine", c.winePending);
 
@@ -118,7 +121,9 @@ TEST_P(HandlerQueryTest, AnswersTheStoreWhoeverAsked) {
     EXPECT_EQ(reply["error_code"], "0");
     EXPECT_EQ(reply["info"], c.expectedInfo);
     EXPECT_EQ(reply.contains("request_id"), c.request.contains("request_id"));
-    if (c.request.contains("request_id")) EXPECT_EQ(reply["request_id"], c.request["request_id"]);
+    if (c.request.contains("request_id")) {
+        EXPECT_EQ(reply["request_id"], c.request["request_id"]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -67,14 +67,34 @@ class QANMessageCenter {
         std::function<void(const Message& message, const std::string& engineRole, bool connected,
                            bool ready)>
             engineMessageQueued;
+        // Every engine-bound frame, in place of queueing it here: the open-app gate runs
+        // before the message may wait in the engine's queue. Unset: the message is queued.
+        std::function<void(const Message& message, std::string_view bytes,
+                           const std::string& engineRole)>
+            routeEngineMessage;
         // An engine registered: its start timer and process-exit watch begin here.
         std::function<void(const std::string& role, pid_t pid)> engineRegistered;
         // An engine life event passed through a broadcast ("engineIsQuitting",
         // "startEngineResult", "engineFailed", "engineProcessExit"; "engineIsReady" also makes
-        // the engine's queue ready here).
-        std::function<void(const Message& message, const std::string& engineRole)> engineLifeEvent;
+        // the engine's queue ready here). Returns the body to fan out; empty: `bytes` as they
+        // came.
+        std::function<std::string(const Message& message, const std::string& engineRole,
+                                  std::string_view bytes)>
+            engineLifeEvent;
         // A role's last connection ended (engine start timers, heartbeats, Wine clean-up).
         std::function<void(const std::string& role)> roleLeft;
+        // The pid the `disconnect` broadcast of Wine's departure spares; read before roleLeft.
+        std::function<int64_t()> wineDisconnectExcludePid;
+        // A request to "wine" could not be written: its process is dead behind an open socket,
+        // or the connection broke. Called on the loop thread with the request's body;
+        // `shutDown` (callable from any thread, once is enough) ends the connection as a zombie,
+        // so its departure pauses the Wine queue instead of clearing it.
+        std::function<void(pid_t pid, int socketFd, std::string_view body,
+                           const std::string& reason, const std::function<void()>& shutDown)>
+            wineZombieConnection;
+        // A newer "engine" or "wine" connection replaced an older one of the same role, whose
+        // socket is being shut down; the role's links and timers start over.
+        std::function<void(const std::string& role, pid_t oldPid, int newFd)> staleEngineReplaced;
         // Called instead of exiting with status 1 when accepting fails fatally.
         std::function<void()> fatalAcceptFailure;
         // Seconds since 1970, for registration times.
@@ -133,6 +153,13 @@ class QANMessageCenter {
     void enqueueFrame(const ConnectionPtr& conn, std::string_view body);
     void flushGathered();
     void shutDown(const ConnectionPtr& conn, const char* why);
+    // Writing to a Wine connection failed for `reason`: hands the requests among `frames`
+    // (whole frames from their start) not fully written by `written` bytes to the zombie hook.
+    // False when nothing went to the hook.
+    bool recoverWineZombie(const ConnectionPtr& conn, std::string_view frames, std::size_t written,
+                           const std::string& reason);
+    // On the loop thread; `conn` is shut only while it is still the open socket of its number.
+    void shutDownAsZombie(const ConnectionPtr& conn);
     void handleDisconnect(int fd);
 
     // Routing (loop thread).
@@ -168,6 +195,8 @@ class QANMessageCenter {
     std::unique_ptr<QANMsgQueue> engineQueue_;
     std::unique_ptr<QANMsgQueue> wineQueue_;
     std::unique_ptr<QANMsgQueue> storeQueue_;
+    // Expires on the loop thread as the centre goes: callbacks handed out check it there.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace servalo

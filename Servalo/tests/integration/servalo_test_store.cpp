@@ -3,13 +3,15 @@
 // answers requests as scripted.
 //
 //   servalo_test_store [--record FILE] [--socket PATH] [--answer ACTION]... [--fail ACTION=CODE]...
-//                      [--runBackground]
+//                      [--exclusive 0|1] [--runBackground]
 //
 //   --record FILE        append one line per received record (its JSON text as received); the
 //                        first line is {"started":[argv...]}
 //   --socket PATH        the service's socket (default: the per-user socket)
 //   --answer ACTION      answer requests of ACTION with info {"answeredBy":"servalo_test_store"}
 //   --fail ACTION=CODE   answer requests of ACTION with error_code CODE
+//   --exclusive 0|1      answer the service's "checkExclusiveForOpenApp" with
+//                        "checkExclusiveForOpenAppResult" whose canProceed is the value
 //   --runBackground      accepted as the service passes it for a hidden start
 //
 // When the service starts it, the flags come from the file named by the environment variable
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -40,6 +43,7 @@ struct StoreOptions {
     std::string socket;
     std::set<std::string> answer;
     std::map<std::string, int64_t> fail;
+    std::optional<std::string> exclusiveVerdict;
 };
 
 std::vector<std::string> flagsFromEnvironment() {
@@ -67,6 +71,12 @@ bool parse(const std::vector<std::string>& args, StoreOptions& options, std::str
             options.socket = value;
         } else if (flag == "--answer") {
             options.answer.insert(value);
+        } else if (flag == "--exclusive") {
+            if (value != "0" && value != "1") {
+                error = "invalid value for --exclusive: " + value;
+                return false;
+            }
+            options.exclusiveVerdict = value;
         } else if (flag == "--fail") {
             const std::size_t equals = value.find('=');
             char* end = nullptr;
@@ -115,8 +125,25 @@ std::string registration() {
         .dump();
 }
 
+// The verdict on an open-app exclusivity check, sent to the service as the store does.
+std::optional<std::string> exclusiveVerdictFor(const StoreOptions& options,
+                                               const QANSocketMsgData& check) {
+    if (!options.exclusiveVerdict || check.action != "checkExclusiveForOpenApp")
+        return std::nullopt;
+    QANSocketMsgData verdict;
+    verdict.type = "event";
+    verdict.action = "checkExclusiveForOpenAppResult";
+    verdict.from = "appstore";
+    verdict.to = "service";
+    verdict.pid = ::getpid();
+    verdict.info = std::map<std::string, std::string>{{"original_from", check.from},
+                                                      {"canProceed", *options.exclusiveVerdict}};
+    return verdict.to_json();
+}
+
 std::optional<std::string> answerFor(const StoreOptions& options, const std::string& payload) {
     const std::optional<QANSocketMsgData> request = QANSocketMsgData::from_json(payload);
+    if (request && request->type == "event") return exclusiveVerdictFor(options, *request);
     if (!request || request->type != "request" || request->request_id.empty()) return std::nullopt;
     QANSocketMsgData response;
     response.type = "response";

@@ -97,6 +97,10 @@ std::optional<nlohmann::json> RawClient::readAction(const std::string& action) {
     return record;
 }
 
+void RawClient::stopReading() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RD);
+}
+
 bool RawClient::closedByPeer(int boundMs) {
     if (fd_ < 0) return true;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(boundMs);

@@ -41,6 +41,8 @@ class RawClient {
     std::optional<nlohmann::json> read(int boundMs = kDefaultBoundMs);
     // The next record of `action`, skipping others (broadcasts) on the way.
     std::optional<nlohmann::json> readAction(const std::string& action);
+    // Takes no more from the service: its next write to this connection fails (EPIPE).
+    void stopReading();
     // True once the service has closed the connection (records still unread are skipped).
     bool closedByPeer(int boundMs = kDefaultBoundMs);
 

@@ -33,6 +33,9 @@ struct EngineServicesOptions {
     // Read by the caller from the service's private store ("heartbeatcheckinterval",
     // "heartbeattimeoutinterval").
     HeartBeatSettings heartBeat;
+    // When set, read in place of `heartBeat` once, as the liveness monitor starts: values the
+    // message handler stored before then take effect in this run.
+    std::function<HeartBeatSettings()> readHeartBeat;
     qan::dispatch::Queue* timerQueue = nullptr;  // defaults to the main queue
     // Starts the store hidden for the engine-exit dialog when it is absent; unset: the
     // service's own store start.
@@ -53,7 +56,7 @@ class EngineServices {
     // Binds to the made centre; the hooks act from here on.
     void attach(QANMessageCenter& center);
 
-    // Entry points for centre hooks that do not exist yet; each is what the hook should call.
+    // What the centre's hooks call.
     // An engine-bound frame, in place of the centre's own queueing (the open-app gate must
     // run before the message is queued).
     void routeEngineMessage(const QANMessageCenter::Message& message, std::string_view bytes,
@@ -63,6 +66,8 @@ class EngineServices {
     // A life broadcast about to be fanned out: the body to fan out instead of `bytes`.
     std::string lifeEventBody(const QANMessageCenter::Message& message, std::string_view bytes,
                               const std::string& engineRole);
+    // A newer connection of `role` replaced the one of `oldPid`: its links start over.
+    void staleEngineReplaced(const std::string& role, pid_t oldPid, int newFd);
 
     // Null before attach().
     EngineRouter* router() { return router_.get(); }
