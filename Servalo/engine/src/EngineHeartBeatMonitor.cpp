@@ -52,9 +52,10 @@ void EngineHeartBeatMonitor::startMonitoring() {
     SERVALO_LOG(LogLevel::Info, "[EngineHeartBeatEngine] 心跳超时时间间隔为 %d",
                 settings_.timeoutSeconds);
     queue_ = std::make_unique<qan::dispatch::SerialQueue>("servalo.engine.heartbeat");
+    // A repeating timer runs from its creation.
     timer_ = qan::dispatch::Timer::repeating(std::chrono::seconds(settings_.checkIntervalSeconds),
                                              *queue_, [this] { runCheck(); });
-    if (!timer_ || !timer_->start()) {
+    if (!timer_) {
         SERVALO_LOG(LogLevel::Error, "[EngineHeartBeatMonitor] 注册定时器失败: %s", "timer");
         return;
     }

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "qan/testsupport/stderr_capture.h"
+#include "qan/testsupport/test_root.h"
+
 namespace servalo::engine {
 namespace {
 
@@ -165,6 +168,23 @@ TEST(EngineHeartBeatMonitorTest, StopEndsAWaitingPingWithoutAShutDown) {
     EXPECT_TRUE(pinged);
     EXPECT_FALSE(monitor.isMonitoring());
     EXPECT_EQ(kills, 0);
+}
+
+TEST(EngineHeartBeatMonitorTest, StartingReportsARunningTimerNotAFailure) {
+    qan::testsupport::TestRoot root;
+    HeartBeatHooks hooks;
+    hooks.now = [] { return 1000.0; };
+    EngineHeartBeatMonitor monitor(hooks, {5, 75});
+    std::string text;
+    {
+        qan::testsupport::StderrCapture capture(root.path() / "stderr");
+        monitor.startMonitoring();
+        text = capture.Take();
+    }
+    monitor.stopMonitoring();
+    EXPECT_NE(text.find("[EngineHeartBeatMonitor] 心跳监控线程成功启动"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("注册定时器失败"), std::string::npos) << text;
 }
 
 }  // namespace
