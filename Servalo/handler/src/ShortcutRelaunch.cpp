@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "qan/paths/paths.h"
+#include "Servalo/ShortcutRoot.h"
 
 namespace servalo::handler {
 
@@ -14,7 +14,7 @@ constexpr std::chrono::milliseconds kPollInterval{100};
 constexpr std::chrono::milliseconds kSettleDelay{300};
 }  // namespace
 
-fs::path shortcutRootPath() { return qan::paths::applications() / "VelmoraQandor"; }
+fs::path shortcutRootPath() { return QANCurrentUserShortcutRootPath(); }
 
 std::optional<fs::path> shortcutBundleToReopen(const std::string& bundlePath,
                                                const fs::path& shortcutFolder, std::string& why) {

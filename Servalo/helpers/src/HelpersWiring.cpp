@@ -11,9 +11,9 @@
 #include "Servalo/Helpers/QANMacLaunchTimer.h"
 #include "Servalo/Helpers/QANVoduvaRorovLauncher.h"
 #include "Servalo/Helpers/ServiceNotifications.h"
-#include "Servalo/Helpers/ShortcutRoot.h"
 #include "Servalo/Helpers/Uninstaller.h"
 #include "Servalo/ServaloLog.h"
+#include "Servalo/ShortcutRoot.h"
 #include "Servalo/StoreBundle.h"
 #include "qan/dispatch/after.h"
 #include "qan/dispatch/main_loop.h"
@@ -49,7 +49,7 @@ void startMonitoring(QANMessageCenter& center) {
     SERVALO_LOG(LogLevel::Info, "startMonitoring");
     static Uninstaller uninstaller(Uninstaller::defaultEnvironment());
     static BundleWatch judge({.storeBundles = store_bundle::bundlePaths(),
-                              .shortcutFolder = QANCurrentUserShortcutRootPath(),
+                              .shortcutFolder = servalo::QANCurrentUserShortcutRootPath(),
                               .uninstallApp = [] { uninstaller.uninstallApp(); },
                               .deliverToStore =
                                   [&center](const nlohmann::json& message, std::string_view bytes) {
@@ -58,7 +58,7 @@ void startMonitoring(QANMessageCenter& center) {
     static std::unique_ptr<FolderWatch> stream;
     if (stream) return;
     auto watch = std::make_unique<FolderWatch>(
-        std::vector<std::filesystem::path>{QANCurrentUserShortcutRootPath(),
+        std::vector<std::filesystem::path>{servalo::QANCurrentUserShortcutRootPath(),
                                            qan::paths::applications()},
         qan::dispatch::mainQueue(), [](const FolderWatch::Event& e) {
             judge.handleEvent(e.path, e.index, e.flags, e.eventId);

@@ -3,14 +3,15 @@
 
 #include <filesystem>
 
-namespace servalo::helpers {
+namespace servalo {
 
-// <applications>/VelmoraQandor when the applications folder is writable by this user, else
-// <home>/Applications/VelmoraQandor; computed on first use and kept for the process's life.
+// <applications>/VelmoraQandor when this user can write the applications folder (or create it,
+// while it does not exist yet), else <home>/Applications/VelmoraQandor; computed on first use
+// and kept for the process's life.
 const std::filesystem::path& QANCurrentUserShortcutRootPath();
 
 // The same choice, made afresh.
 std::filesystem::path shortcutRootFor(const std::filesystem::path& applications,
                                       const std::filesystem::path& home);
 
-}  // namespace servalo::helpers
+}  // namespace servalo
