@@ -8,10 +8,12 @@
 #include "Servalo/Handler/HandlerWiring.h"
 #include "Servalo/Handler/QANUpdateManager.h"
 #include "Servalo/Handler/ServaloMessageHandler.h"
+#include "Servalo/Helpers/ContextMenuProcess.h"
 #include "Servalo/Helpers/HelpersWiring.h"
 #include "Servalo/LongLink/start.h"
 #include "Servalo/ProcessUtils.h"
 #include "Servalo/Report/ServaloHeartbeatReporter.h"
+#include "Servalo/StoreBundle.h"
 #include "Servalo/Ticket/QANTicketHTTPServer.h"
 
 namespace servalo {
@@ -96,6 +98,15 @@ LaterServices serviceParts() {
     };
     later.startUpdateManager = [](QANMessageCenter& center) {
         handler::startUpdateManager(center, servicePublicStore());
+    };
+    later.startContextMenuLauncher = [] {
+        // Lives as long as the process: the launcher's retries keep asking it.
+        static helpers::ContextMenuProcess process(servicePublicStore(),
+                                                   store_bundle::bundlePaths());
+        helpers::startContextMenuLauncher({
+            .isFeatureEnabled = [] { return process.isFeatureEnabled(); },
+            .ensureBackgroundRunning = [] { process.ensureBackgroundRunning(); },
+        });
     };
     later.startHealthAgentLauncher = [] {
         helpers::startHealthAgentLauncher(servicePublicStore());
