@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "RequestId.h"
 #include "Servalo/ServaloLog.h"
 #include "qan/dispatch/serial_queue.h"
 #include "qan/dispatch/timer.h"
+#include "qan/uuid/uuid.h"
 
 namespace servalo::engine {
 
@@ -126,9 +126,12 @@ bool EngineHeartBeatMonitor::judgeEngineStatusBySendMessage() {
         return false;
     }
     SERVALO_LOG(LogLevel::Info, "[EngineHeartBeatMonitor] 构建 ping 的探测消息");
-    const nlohmann::json request = {
-        {"type", "request"}, {"action", "servicePing"},           {"to", "engine"},
-        {"from", "service"}, {"request_id", makeUpperCaseUuid()}, {"timeout_ms", 3000}};
+    const nlohmann::json request = {{"type", "request"},
+                                    {"action", "servicePing"},
+                                    {"to", "engine"},
+                                    {"from", "service"},
+                                    {"request_id", qan::uuid::randomUpperCase()},
+                                    {"timeout_ms", 3000}};
     {
         std::lock_guard lock(pingSlot_->mutex);
         pingSlot_->waiting = true;

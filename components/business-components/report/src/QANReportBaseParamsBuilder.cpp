@@ -6,7 +6,7 @@
 #include "QANMacLog/QANMacLogC.h"
 #include "QANMacSentu/QANMacSentu.h"
 #include "QANMacTessel/QANMacTessel.h"
-#include "SessionId.h"
+#include "qan/uuid/uuid.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ QANReportBaseParamsBuilder::QANReportBaseParamsBuilder(Environment environment)
     if (!env_.regionCode) {
         env_.regionCode = [] { return QANLocale::currentRegionCode().value_or(""); };
     }
-    if (!env_.makeSessionId) env_.makeSessionId = report::makeUpperCaseUUID;
+    if (!env_.makeSessionId) env_.makeSessionId = qan::uuid::randomUpperCase;
 
     QANSystemInfoHelper& system = *env_.systemInfoHelper;
     cpuInfo_ = system.getCPUInfo();

@@ -1,21 +1,22 @@
-#include "RequestId.h"
+#include "qan/uuid/uuid.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 
-namespace servalo::engine {
+namespace qan::uuid {
 
-std::string makeUpperCaseUuid() {
+std::string randomUpperCase() {
+    // Seeded once per thread from the kernel; identifiers are not secrets.
     thread_local std::mt19937_64 generator{std::random_device{}()};
     std::array<uint8_t, 16> bytes{};
     for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        uint64_t word = generator();
+        const uint64_t word = generator();
         for (std::size_t j = 0; j < 8; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));
     }
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     char text[37];
     std::snprintf(text, sizeof text,
                   "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
@@ -24,4 +25,4 @@ std::string makeUpperCaseUuid() {
     return text;
 }
 
-}  // namespace servalo::engine
+}  // namespace qan::uuid
