@@ -86,10 +86,8 @@ void startContextMenuLauncher(ContextMenuProcessControl control) {
     env.ensureBackgroundRunning = std::move(control.ensureBackgroundRunning);
     env.onMain = onMain;
     env.scheduleRepeating = [](std::chrono::seconds period, std::function<void()> tick) {
-        auto timer =
-            qan::dispatch::Timer::repeating(period, qan::dispatch::mainQueue(), std::move(tick));
-        timer->start();
-        return QANContextMenuLauncher::TimerHandle(std::move(timer));
+        return QANContextMenuLauncher::TimerHandle(
+            qan::dispatch::Timer::repeating(period, qan::dispatch::mainQueue(), std::move(tick)));
     };
     env.observe = [](const char* name, std::function<void()> handler) {
         return observeServiceNotification(name, [handler](const std::string&) { handler(); });

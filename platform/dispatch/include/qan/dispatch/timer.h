@@ -34,6 +34,7 @@ class Timer {
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
+    // Already armed: the first fire is `delay` (`interval`) from now, and start() is not needed.
     static std::unique_ptr<Timer> oneShot(Duration delay, Queue& queue, Task callback);
     static std::unique_ptr<Timer> repeating(Duration interval, Queue& queue, Task callback);
 
