@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <strings.h>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -16,41 +15,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
-
-std::string FakeHttpRequest::path() const { return target.substr(0, target.find('?')); }
-
-std::optional<std::string> FakeHttpRequest::query(const std::string& name) const {
-    const auto mark = target.find('?');
-    if (mark == std::string::npos) return std::nullopt;
-    std::string_view rest(target);
-    rest.remove_prefix(mark + 1);
-    while (!rest.empty()) {
-        const auto amp = rest.find('&');
-        std::string_view pair = rest.substr(0, amp);
-        const auto eq = pair.find('=');
-        if (pair.substr(0, eq) == name) {
-            return std::string(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
-        }
-        if (amp == std::string_view::npos) break;
-        rest.remove_prefix(amp + 1);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> FakeHttpRequest::header(const std::string& name) const {
-    for (const auto& [key, value] : headers) {
-        if (key.size() == name.size() && strncasecmp(key.data(), name.data(), key.size()) == 0) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
-std::vector<std::string> FakeHttpRequest::headerNames() const {
-    std::vector<std::string> names;
-    for (const auto& field : headers) names.push_back(field.first);
-    return names;
-}
 
 struct FakeBackend::Impl {
     asio::io_context io;

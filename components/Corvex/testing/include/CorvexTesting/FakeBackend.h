@@ -24,25 +24,13 @@
 #include <utility>
 #include <vector>
 
+#include "qan_backend/http_request_record.h"
+
 namespace corvex::testing {
 
-using FakeHeaderFields = std::vector<std::pair<std::string, std::string>>;
-
-struct FakeHttpRequest {
-    std::string method;  // "GET", "POST", ...
-    std::string target;  // path and query, as sent
-    FakeHeaderFields headers;
-    std::string body;
-
-    // The path without the query.
-    std::string path() const;
-    // The value of a query parameter (not decoded); none when absent.
-    std::optional<std::string> query(const std::string& name) const;
-    // The first field of that name (case-insensitive); none when absent.
-    std::optional<std::string> header(const std::string& name) const;
-    // The names in the order they came.
-    std::vector<std::string> headerNames() const;
-};
+// Requests are recorded in the form the backend's access checks read.
+using FakeHeaderFields = qan_backend::HeaderFields;
+using FakeHttpRequest = qan_backend::HttpRequestRecord;
 
 struct FakeHttpReply {
     int status = 200;

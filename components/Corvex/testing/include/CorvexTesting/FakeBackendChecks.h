@@ -1,7 +1,6 @@
 #pragma once
-// What the backend's access layer checks of a JSON command, as a list of problems (empty when
-// the command is well formed): the URL, the order of the access headers, the MD5 signature and
-// the version-2 or version-3 parameter layout.
+// What the backend's access layer checks of a JSON command, for tests of the client: the
+// checks themselves live with the backend's access layer, which the backend stand-in uses too.
 //
 //   corvex::testing::JsonCmdExpectation expect;
 //   expect.version = "v3";
@@ -11,36 +10,14 @@
 //   EXPECT_THAT(corvex::testing::checkJsonCommand(backend.requests().front(), expect),
 //               ::testing::IsEmpty());
 
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "CorvexTesting/FakeBackend.h"
+#include "qan_backend/command_access.h"
 
 namespace corvex::testing {
 
-struct JsonCmdExpectation {
-    std::string version;  // "v2" or "v3"
-    std::string api;
-    std::string scene;      // version 2
-    std::string token;      // the network auth token both sides share
-    std::string sentu36;    // empty: "Ual-Access-Guid" must be absent
-    std::string loginType;  // "", "KC" or "NV"
-    std::string openId;
-    std::string accessToken;
-    std::optional<std::string> requestId;  // checked when given
-};
-
-// The access headers a command sends, in their order, when the caller and the common headers
-// set none of them (names only; fields the transport adds, such as "Host", "Accept" and
-// "Content-Length", are not among them).
-std::vector<std::string> expectedAccessHeaderOrder(const JsonCmdExpectation& expect);
-
-std::vector<std::string> checkJsonCommand(const FakeHttpRequest& request,
-                                          const JsonCmdExpectation& expect);
-
-// md5 of bodyJson + time + token + nonce as 32 lower-case hexadecimal digits.
-std::string backendSignature(const std::string& bodyJson, const std::string& time,
-                             const std::string& token, const std::string& nonce);
+using qan_backend::backendSignature;
+using qan_backend::checkJsonCommand;
+using qan_backend::expectedAccessHeaderOrder;
+using qan_backend::JsonCmdExpectation;
 
 }  // namespace corvex::testing
