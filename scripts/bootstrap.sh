@@ -24,8 +24,18 @@ install_packages() {
 build() {
     export CCACHE_BASEDIR="$root"
     export CCACHE_NOHASHDIR=1
+    # Two builds in one build folder at once (a `run` beside a `test`, or CI beside either) make
+    # each ninja delete the other's dependency files, which ccache then reports as "failed to
+    # stat …o.d". One lock per checkout makes the second build wait for the first.
+    exec {lock}>"$root/.bootstrap.lock"
+    if ! flock -n "$lock"; then
+        echo "another build of this checkout is running; waiting for it"
+        flock "$lock"
+    fi
     cmake --preset "${1:-default}" >/dev/null
     cmake --build --preset "${1:-default}" -j "$(nproc)"
+    flock -u "$lock"
+    exec {lock}>&-
 }
 
 run_tests() {
