@@ -5,6 +5,5 @@ qan_add_library(corvex_fake_longlink STATIC
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/src/FakeLongLink.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/FakeLongLinkSse.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/FakeWebSocketSession.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
-  LIBS PRIVATE Boost::headers Threads::Threads)
+  LIBS PRIVATE qan_backend_push_socket Boost::headers Threads::Threads)

@@ -6,7 +6,6 @@
 #include <boost/beast/websocket.hpp>
 
 #include "FakeLongLinkImpl.h"
-#include "FakeWebSocketSession.h"
 
 namespace http = boost::beast::http;
 using boost::asio::ip::tcp;
@@ -78,8 +77,30 @@ void FakeLongLink::Impl::stop() {
 
 void FakeLongLink::Impl::serveWebSocket(boost::beast::tcp_stream stream,
                                         http::request<http::string_body> request) {
-    auto session = std::make_shared<FakeWebSocketSession>(
-        weak_from_this(), static_cast<int>(webSockets.size()) + 1, std::move(stream));
+    const int index = static_cast<int>(webSockets.size()) + 1;
+    std::weak_ptr<Impl> owner = weak_from_this();
+    auto recordIn = [owner](const std::function<void(Snapshot&)>& change) {
+        if (auto self = owner.lock()) self->record(change);
+    };
+    qan_backend::PushSocket::Events events;
+    events.opened = [recordIn](const std::string& target) {
+        recordIn([&](Snapshot& s) {
+            ++s.connections;
+            ++s.openConnections;
+            s.upgradeTargets.push_back(target);
+        });
+    };
+    events.text = [recordIn, index](const std::string& text) {
+        recordIn([&](Snapshot& s) { s.textFrames.push_back({index, text}); });
+    };
+    events.pong = [recordIn](const std::string& payload) {
+        recordIn([&](Snapshot& s) { s.pongs.push_back(payload); });
+    };
+    // A silenced connection was counted as closed when it went silent.
+    events.ended = [recordIn](bool silenced) {
+        if (!silenced) recordIn([](Snapshot& s) { --s.openConnections; });
+    };
+    auto session = std::make_shared<qan_backend::PushSocket>(std::move(stream), std::move(events));
     webSockets.push_back(session);
     session->accept(std::move(request));
 }
@@ -147,7 +168,8 @@ void FakeLongLink::dropAll() {
 
 void FakeLongLink::goSilent() {
     boost::asio::post(impl_->ioc, [impl = impl_.get()] {
-        for (auto& session : impl->webSockets) session->silence();
+        for (auto& session : impl->webSockets)
+            if (session->silence()) impl->record([](Snapshot& s) { --s.openConnections; });
     });
 }
 

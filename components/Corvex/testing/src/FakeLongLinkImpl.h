@@ -17,8 +17,7 @@
 #include <boost/beast/http.hpp>
 
 #include "CorvexTesting/FakeLongLink.h"
-
-class FakeWebSocketSession;
+#include "qan_backend/push_socket.h"
 
 struct FakeLongLink::Impl : std::enable_shared_from_this<FakeLongLink::Impl> {
     Impl();
@@ -46,5 +45,5 @@ struct FakeLongLink::Impl : std::enable_shared_from_this<FakeLongLink::Impl> {
     std::map<std::string, SseScript> scripts;
 
     // Network thread only.
-    std::vector<std::shared_ptr<FakeWebSocketSession>> webSockets;
+    std::vector<std::shared_ptr<qan_backend::PushSocket>> webSockets;
 };
