@@ -80,7 +80,9 @@ TEST(GHLogSDK, RefusesUntilStartedAndAnEndpointIsSetThenPacksAndUploads) {
         EXPECT_EQ(outcome.success, c.serverOk);
         EXPECT_EQ(outcome.message, c.serverMessage);
     }
+    // Not started again, as the next run of this test in the same process expects.
     sdk.setUploadTransport({});
+    sdk.startWithConfig(nullptr);
 }
 
 TEST(GHLogSDKConfig, AutoUploadLimitFollowsTheStatusAndStrategy) {

@@ -11,6 +11,8 @@ class Tessel;
 class GHTesselFactoryImpl {
   public:
     static GHTesselFactoryImpl& sharedInstance();
-    // A store shared by every process of the user; none when it cannot be opened.
+    // A store of this process alone (single-process) under the program's Application Support
+    // folder (its bundle identifier, "unknown" without one); none for an empty identifier or
+    // when it cannot be opened.
     std::shared_ptr<Tessel> tesselWithID(const std::string& identifier);
 };

@@ -52,12 +52,15 @@ bool OpenMmapFile(const std::string& path, size_t size, boost::iostreams::mapped
     }
 
     boost::system::error_code ec;
-    const bool existed = boost::filesystem::exists(path, ec);
+    bool existed = boost::filesystem::exists(path, ec);
     // A missing file or folder is an answer, not an error.
     if (ec && ec != boost::system::errc::no_such_file_or_directory &&
         ec != boost::system::errc::not_a_directory) {
         ReportBoostError(ec);
     }
+    // An empty file has nothing to keep (the owner's lock creates it so): it is sized like a new
+    // one.
+    if (existed && boost::filesystem::file_size(path, ec) == 0 && !ec) existed = false;
 
     boost::iostreams::mapped_file_params params(path);
     params.flags = boost::iostreams::mapped_file::readwrite;

@@ -1,11 +1,9 @@
 #include "tarn/comm/alarm.h"
 
-#include <chrono>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include "qan/dispatch/main_loop.h"
+#include "qan/testsupport/eventually.h"
 
 namespace {
 
@@ -27,10 +25,10 @@ TEST(Alarm, IdsAreUniqueUntilStoppedOrFired) {
 TEST(Alarm, FiredAlarmFreesItsId) {
     ASSERT_TRUE(StartAlarm(7, 0));
     // The alarm fires on the main queue; once it has, the id is free again.
-    while (!StartAlarm(7, 600000)) {
+    ASSERT_TRUE(qan::testsupport::eventually([] {
         qan::dispatch::mainLoop().runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return StartAlarm(7, 600000);
+    })) << "the alarm never fired";
     EXPECT_TRUE(StopAlarm(7));
 }
 

@@ -45,6 +45,15 @@ TEST_F(MmapFile, ExistingFileKeepsItsOwnSize) {
     EXPECT_EQ(fs::file_size(path), 4096u);
 }
 
+TEST_F(MmapFile, ExistingEmptyFileIsSizedLikeANewOne) {
+    const std::string path = (root_.path() / "locked.mmap3").string();
+    std::ofstream(path, std::ios::binary).close();
+    ASSERT_TRUE(OpenMmapFile(path, 153600, file_));
+    EXPECT_EQ(file_.size(), 153600u);
+    EXPECT_EQ(fs::file_size(path), 153600u);
+    EXPECT_EQ(std::string(file_.data(), 16), std::string(16, '\0'));
+}
+
 TEST_F(MmapFile, ReopeningClosesTheEarlierMapping) {
     const std::string first = (root_.path() / "a").string();
     const std::string second = (root_.path() / "b").string();

@@ -98,7 +98,8 @@ TEST_F(MutexTest, ConditionWakesWaitersOrTimesOut) {
     std::thread waiter([&] {
         ScopedLock lock(mutex);
         int ret = 0;
-        while (!ready && ret == 0) ret = condition.wait(lock, 600000);
+        // Bounded, so a lost wake-up fails the test instead of hanging it.
+        while (!ready && ret == 0) ret = condition.wait(lock, 20000);
         woken = ret;
     });
     {
@@ -107,7 +108,7 @@ TEST_F(MutexTest, ConditionWakesWaitersOrTimesOut) {
         condition.notifyAll();
     }
     waiter.join();
-    EXPECT_EQ(woken.load(), 0);
+    EXPECT_EQ(woken.load(), 0) << "the waiter was not woken";
     EXPECT_TRUE(TakeReports().empty());
 }
 

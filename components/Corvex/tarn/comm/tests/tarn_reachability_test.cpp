@@ -10,6 +10,7 @@
 #include "capture_appender.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/notify/notification_center.h"
+#include "qan/testsupport/eventually.h"
 
 namespace {
 
@@ -153,7 +154,10 @@ TEST(TarnReachabilityNotifier, ChangesArePostedOnTheMainQueue) {
     polling.pollInterval = std::chrono::milliseconds(10);
     ASSERT_TRUE(internet->TarnstartNotifier(polling));
     state->store(true);
-    while (sender.load() == nullptr) qan::dispatch::mainLoop().runUntilIdle();
+    ASSERT_TRUE(qan::testsupport::eventually([&] {
+        qan::dispatch::mainLoop().runUntilIdle();
+        return sender.load() != nullptr;
+    })) << "no reachability change was posted";
     EXPECT_EQ(sender.load(), internet.get());
     EXPECT_EQ(TarnReachability::getCacheReachabilityStatus(false), kTarnReachable);
     internet->TarnstopNotifier();

@@ -1,8 +1,10 @@
 #include "tarn/comm/thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <errno.h>
 #include <future>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <sys/syscall.h>
@@ -89,12 +91,14 @@ TEST_F(ThreadTest, SystemNameIsTheBaseNameAndTheThreadId) {
 }
 
 TEST_F(ThreadTest, DelayedStartRunsAfterTheHandleIsGone) {
-    std::promise<void> ran;
-    std::future<void> done = ran.get_future();
+    // Shared, so a body that runs after a failed wait still finds its promise.
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> done = ran->get_future();
     {
-        Thread([&ran] { ran.set_value(); }).start_after(20);
+        Thread([ran] { ran->set_value(); }).start_after(20);
     }
-    done.wait();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the delayed body never ran";
 
     std::atomic<bool> joined_body{false};
     Thread delayed([&] { joined_body = true; });

@@ -69,19 +69,29 @@ bool ParseServerKey(const char* text, uint8_t key[64]) {
 LogCrypt::LogCrypt(const char* pubkey) {
     uint8_t server_key[kSecp256k1PublicKeyLen];
     if (!ParseServerKey(pubkey, server_key)) return;
-
     uint8_t client_pub[kSecp256k1PublicKeyLen];
     uint8_t client_priv[kSecp256k1PrivateKeyLen];
+    if (Secp256k1MakeKey(client_pub, client_priv)) __Agree(server_key, client_pub, client_priv);
+    // The private key must not outlive the agreement.
+    OPENSSL_cleanse(client_priv, sizeof(client_priv));
+}
+
+LogCrypt::LogCrypt(const char* pubkey, const uint8_t client_public_key[64],
+                   const uint8_t client_private_key[32]) {
+    uint8_t server_key[kSecp256k1PublicKeyLen];
+    if (ParseServerKey(pubkey, server_key)) {
+        __Agree(server_key, client_public_key, client_private_key);
+    }
+}
+
+void LogCrypt::__Agree(const uint8_t server_key[64], const uint8_t client_public_key[64],
+                       const uint8_t client_private_key[32]) {
     uint8_t secret[kSecp256k1SecretLen];
-    bool ok = Secp256k1MakeKey(client_pub, client_priv) &&
-              Secp256k1SharedSecret(server_key, client_priv, secret);
-    if (ok) {
-        memcpy(client_pubkey_, client_pub, sizeof(client_pubkey_));
+    if (Secp256k1SharedSecret(server_key, client_private_key, secret)) {
+        memcpy(client_pubkey_, client_public_key, sizeof(client_pubkey_));
         TeaKeyFromBytes(secret, tea_key_);
         is_crypt_ = true;
     }
-    // The private key and the secret must not outlive the agreement.
-    OPENSSL_cleanse(client_priv, sizeof(client_priv));
     OPENSSL_cleanse(secret, sizeof(secret));
 }
 

@@ -52,6 +52,15 @@ bool SameLocalDay(time_t a, time_t b) {
     return ta.tm_year == tb.tm_year && ta.tm_mon == tb.tm_mon && ta.tm_mday == tb.tm_mday;
 }
 
+// Unbuffered, each block goes to the file in one write(2): appenders of the same prefix in other
+// processes append to the same file, and a block split over several writes could be cut in two
+// by theirs.
+FILE* OpenForAppending(const std::string& path) {
+    FILE* file = fopen(path.c_str(), "ab");
+    if (file != nullptr) setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
 bool CopyDir(const std::string& dir, char* out, unsigned int len) {
     // A directory that does not fit is refused, never cut: a cut path names another folder.
     if (out == nullptr || len == 0 || dir.empty() || dir.size() >= len) return false;
@@ -193,7 +202,7 @@ bool ReloggerAppender::__OpenLogFile(const std::string& log_dir) {
 
     if (now < last_time_) {
         // The wall clock went back: keep writing where the later time wrote.
-        logfile_ = fopen(last_file_path_.c_str(), "ab");
+        logfile_ = OpenForAppending(last_file_path_);
         if (logfile_ == nullptr) {
             __WriteTips2Console("open file error:%d %s, path:%s", errno, strerror(errno),
                                 last_file_path_.c_str());
@@ -201,7 +210,7 @@ bool ReloggerAppender::__OpenLogFile(const std::string& log_dir) {
         return logfile_ != nullptr;
     }
 
-    if (named) logfile_ = fopen(logfilepath.c_str(), "ab");
+    if (named) logfile_ = OpenForAppending(logfilepath);
     if (logfile_ == nullptr) {
         __WriteTips2Console("open file error:%d %s, path:%s", errno, strerror(errno),
                             logfilepath.c_str());

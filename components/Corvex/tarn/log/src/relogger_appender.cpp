@@ -117,7 +117,11 @@ void ReloggerAppender::Open(const ReLogConfig& config) {
     std::string mmap_path = mmap_dir + "/" + config_.name_prefix + kMmapFileExt;
     char* region = nullptr;
     bool use_mmap = false;
-    if (PathFits(mmap_path) && OpenMmapFile(mmap_path, kBufferBlockLength, mmap_file_)) {
+    // A block in a file whose owner lives is still being written: recovering, flushing or
+    // emptying it would take records from under that writer.
+    const FileOwnerLock::Result owner =
+        PathFits(mmap_path) ? mmap_owner_.TryTake(mmap_path) : FileOwnerLock::kFailed;
+    if (owner == FileOwnerLock::kTaken && OpenMmapFile(mmap_path, kBufferBlockLength, mmap_file_)) {
         // A read-only or short mapping (an existing file keeps its own size) cannot hold a block.
         if (mmap_file_.data() != nullptr && mmap_file_.size() >= kBufferBlockLength) {
             region = mmap_file_.data();
@@ -127,6 +131,7 @@ void ReloggerAppender::Open(const ReLogConfig& config) {
         }
     }
     if (region == nullptr) {
+        mmap_owner_.Release();
         heap_region_ = static_cast<char*>(calloc(1, kBufferBlockLength));
         region = heap_region_;
     }
@@ -159,10 +164,10 @@ void ReloggerAppender::Open(const ReLogConfig& config) {
         __Log2File(taken_over.Ptr(), taken_over.Length(), false);
         WriteTips2File("~~~~~ end of mmap ~~~~~%s\n", __GetMarkInfo().c_str());
     }
-    __WriteOpenLines(use_mmap, gettickcount() - begin);
+    __WriteOpenLines(use_mmap, owner == FileOwnerLock::kHeldElsewhere, gettickcount() - begin);
 }
 
-void ReloggerAppender::__WriteOpenLines(bool use_mmap, uint64_t mmap_ms) {
+void ReloggerAppender::__WriteOpenLines(bool use_mmap, bool mmap_in_use, uint64_t mmap_ms) {
     std::string mark = __GetMarkInfo();
     std::string open_line =
         std::string("^^^^^^^^^^") + __DATE__ + "^^^" + __TIME__ + "^^^^^^^^^^" + mark;
@@ -179,6 +184,7 @@ void ReloggerAppender::__WriteOpenLines(bool use_mmap, uint64_t mmap_ms) {
     snprintf(line, sizeof(line), "log appender mode:%d, use mmap:%d", int(mode_.load()),
              use_mmap ? 1 : 0);
     Write(nullptr, line);
+    if (mmap_in_use) Write(nullptr, "mmap file in use by another appender, buffer in memory");
     if (!config_.cache_dir.empty())
         Write(nullptr, SpaceInfo("cache dir", config_.cache_dir).c_str());
     Write(nullptr, SpaceInfo("log dir", config_.log_dir).c_str());
@@ -230,6 +236,7 @@ void ReloggerAppender::Close() {
         if (IsMmapFileOpenSucc(mmap_file_)) {
             memset(mmap_file_.data(), 0, kBufferBlockLength);
             CloseMmapFile(mmap_file_);
+            mmap_owner_.Release();  // only once the region is empty and unmapped
         } else {
             free(heap_region_);
         }

@@ -1,7 +1,5 @@
 #include "tarn/log/tea.h"
 
-#include "tarn/log/log_block_format.h"
-
 namespace tarn::log {
 namespace {
 
@@ -18,11 +16,11 @@ void StoreLe32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-void TeaEncryptUnit(uint8_t* unit, const uint32_t key[4]) {
+void TeaEncryptUnit(uint8_t* unit, const uint32_t key[4], int cycles) {
     uint32_t v0 = LoadLe32(unit);
     uint32_t v1 = LoadLe32(unit + 4);
     uint32_t sum = 0;
-    for (int i = 0; i < kTeaCycles; ++i) {
+    for (int i = 0; i < cycles; ++i) {
         sum += kTeaDelta;
         v0 += ((v1 << 4) + key[0]) ^ (v1 + sum) ^ ((v1 >> 5) + key[1]);
         v1 += ((v0 << 4) + key[2]) ^ (v0 + sum) ^ ((v0 >> 5) + key[3]);
@@ -31,11 +29,11 @@ void TeaEncryptUnit(uint8_t* unit, const uint32_t key[4]) {
     StoreLe32(unit + 4, v1);
 }
 
-void TeaDecryptUnit(uint8_t* unit, const uint32_t key[4]) {
+void TeaDecryptUnit(uint8_t* unit, const uint32_t key[4], int cycles) {
     uint32_t v0 = LoadLe32(unit);
     uint32_t v1 = LoadLe32(unit + 4);
-    uint32_t sum = kTeaDelta * uint32_t(kTeaCycles);
-    for (int i = 0; i < kTeaCycles; ++i) {
+    uint32_t sum = kTeaDelta * uint32_t(cycles);
+    for (int i = 0; i < cycles; ++i) {
         v1 -= ((v0 << 4) + key[2]) ^ (v0 + sum) ^ ((v0 >> 5) + key[3]);
         v0 -= ((v1 << 4) + key[0]) ^ (v1 + sum) ^ ((v1 >> 5) + key[1]);
         sum -= kTeaDelta;

@@ -1,43 +1,152 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "tarn/comm/autobuffer.h"
+#include "tarn/log/log_block_format.h"
+#include "tarn/log/log_crypt.h"
 #include "tarn/log/secp256k1.h"
 #include "tarn/log/tea.h"
+#include "tarn/log/testing/block_reader.h"
 
 namespace tarn::log {
 namespace {
 
-TEST(Tea, SixteenCyclesOverLittleEndianHalves) {
-    // Reference computed independently: 16 TEA cycles of v = {0x03020100, 0x07060504} under
-    // k = {0x13121110, 0x17161514, 0x1b1a1918, 0x1f1e1d1c}.
-    uint32_t v0 = 0x03020100, v1 = 0x07060504;
-    const uint32_t k[4] = {0x13121110, 0x17161514, 0x1b1a1918, 0x1f1e1d1c};
-    uint32_t sum = 0;
-    for (int i = 0; i < 16; ++i) {
-        sum += 0x9E3779B9u;
-        v0 += ((v1 << 4) + k[0]) ^ (v1 + sum) ^ ((v1 >> 5) + k[1]);
-        v1 += ((v0 << 4) + k[2]) ^ (v0 + sum) ^ ((v0 >> 5) + k[3]);
+// Bytes of hex digits; the tests' vectors are written as hex.
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+std::string ToHex(const void* data, size_t len) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < len; ++i) {
+        const uint8_t b = static_cast<const uint8_t*>(data)[i];
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0xF];
+    }
+    return hex;
+}
+
+// The cipher's unit layout: each 32-bit word little-endian.
+template <size_t N>
+std::array<uint8_t, 4 * N> LittleEndian(const uint32_t (&words)[N]) {
+    std::array<uint8_t, 4 * N> bytes{};
+    for (size_t i = 0; i < 4 * N; ++i) bytes[i] = uint8_t(words[i / 4] >> (8 * (i % 4)));
+    return bytes;
+}
+
+struct TeaVector {
+    uint32_t key[4];
+    uint32_t plain[2];
+    int cycles;
+    uint32_t cipher[2];
+};
+
+TEST(Tea, KnownAnswers) {
+    const TeaVector vectors[] = {
+        // The published test vectors of the reference algorithm (32 cycles).
+        {{0, 0, 0, 0}, {0, 0}, 32, {0x41ea3a0a, 0x94baa940}},
+        {{0, 0, 0, 0}, {0x01020304, 0x05060708}, 32, {0x6a2f9cf3, 0xfccf3c55}},
+        {{0x01234567, 0x12345678, 0x23456789, 0x3456789a}, {0, 0}, 32, {0x34e943b0, 0x900f5dcb}},
+        {{0x01234567, 0x12345678, 0x23456789, 0x3456789a},
+         {0x01020304, 0x05060708},
+         32,
+         {0x773dc179, 0x878a81c0}},
+        // The 16 cycles of log files, computed with a separate implementation of the reference.
+        {{0, 0, 0, 0}, {0, 0}, 16, {0xa889f798, 0x182d8083}},
+        {{0x01234567, 0x12345678, 0x23456789, 0x3456789a},
+         {0x01020304, 0x05060708},
+         16,
+         {0x6f6aad16, 0x25a78fff}},
+    };
+    for (const TeaVector& v : vectors) {
+        const auto key_bytes = LittleEndian(v.key);
+        uint32_t key[4];
+        TeaKeyFromBytes(key_bytes.data(), key);
+        EXPECT_EQ(0, std::memcmp(v.key, key, sizeof(key)));
+
+        auto unit = LittleEndian(v.plain);
+        TeaEncryptUnit(unit.data(), key, v.cycles);
+        EXPECT_EQ(ToHex(LittleEndian(v.cipher).data(), 8), ToHex(unit.data(), 8))
+            << std::hex << v.key[0] << " " << v.plain[0] << " cycles " << std::dec << v.cycles;
+        TeaDecryptUnit(unit.data(), key, v.cycles);
+        EXPECT_EQ(ToHex(LittleEndian(v.plain).data(), 8), ToHex(unit.data(), 8));
     }
 
-    uint8_t key_bytes[16];
-    for (int i = 0; i < 16; ++i) key_bytes[i] = uint8_t(0x10 + i);
-    uint32_t key[4];
-    TeaKeyFromBytes(key_bytes, key);
-    ASSERT_EQ(0x13121110u, key[0]);
+    // Log files use 16 cycles unless told otherwise.
+    const uint32_t words[2] = {0x01020304, 0x05060708};
+    auto unit = LittleEndian(words);
+    const uint32_t key[4] = {0x01234567, 0x12345678, 0x23456789, 0x3456789a};
+    TeaEncryptUnit(unit.data(), key);
+    const uint32_t sixteen[2] = {0x6f6aad16, 0x25a78fff};
+    EXPECT_EQ(ToHex(LittleEndian(sixteen).data(), 8), ToHex(unit.data(), 8));
+}
 
-    uint8_t unit[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    TeaEncryptUnit(unit, key);
-    const uint8_t expected[8] = {uint8_t(v0),       uint8_t(v0 >> 8), uint8_t(v0 >> 16),
-                                 uint8_t(v0 >> 24), uint8_t(v1),      uint8_t(v1 >> 8),
-                                 uint8_t(v1 >> 16), uint8_t(v1 >> 24)};
-    EXPECT_EQ(0, std::memcmp(expected, unit, 8));
+// A keyed async block computed apart from this code: secp256k1 agreement between the server key
+// 01 02 .. 20 and the client key 41 42 .. 60, the TEA key from the secret's first 16 bytes,
+// "known answer record\n" deflated (raw, one sync flush) and enciphered in 8-byte units.
+constexpr char kServerPrivateKey[] =
+    "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20";
+constexpr char kServerPublicKey[] =
+    "84bf7562262bbd6940085748f3be6afa52ae317155181ece31b66351ccffa4b0"
+    "8cc43d63b2859d469fee15f31c9edb5324266e6fd0407e87382d60fc4511acd8";
+constexpr char kClientPrivateKey[] =
+    "4142434445464748494a4b4c4d4e4f505152535455565758595a5b5c5d5e5f60";
+constexpr char kClientPublicKey[] =
+    "7c3f0429768437a942f1818ef1616c609b7a6d8a8dd245e179c8c0838e7d169d"
+    "a6d2234a02de9a9568ed2a6c5d327266f1f7810d1913db12c44277ddb18097ad";
+constexpr char kRecord[] = "known answer record\n";
+constexpr char kDeflated[] = "cacecb2fcf5348cc2b2e4f2d52284a4dce2f4ae102000000ffff";
+// The last 26 % 8 = 2 bytes stay in clear.
+constexpr char kEnciphered[] = "c3d86619f89c46c342c0f4b69889791b1996d48614540a92ffff";
+// Magic 0x07, sequence 1, hours 10 and 11, length 26, the client key, the payload, the tailer.
+constexpr char kBlock[] =
+    "0701000a0b1a000000"
+    "7c3f0429768437a942f1818ef1616c609b7a6d8a8dd245e179c8c0838e7d169d"
+    "a6d2234a02de9a9568ed2a6c5d327266f1f7810d1913db12c44277ddb18097ad"
+    "c3d86619f89c46c342c0f4b69889791b1996d48614540a92ffff"
+    "00";
 
-    TeaDecryptUnit(unit, key);
-    const uint8_t plain[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    EXPECT_EQ(0, std::memcmp(plain, unit, 8));
+TEST(KeyedLogBlock, WriterEnciphersTheKnownAnswer) {
+    const std::string client_pub = FromHex(kClientPublicKey);
+    const std::string client_priv = FromHex(kClientPrivateKey);
+    LogCrypt crypt(kServerPublicKey, reinterpret_cast<const uint8_t*>(client_pub.data()),
+                   reinterpret_cast<const uint8_t*>(client_priv.data()));
+    ASSERT_TRUE(crypt.IsCrypt());
+
+    char header[kHeaderLen] = {};
+    crypt.SetHeaderInfo(header, true, kMagicZlibAsyncKeyed);
+    EXPECT_EQ(kClientPublicKey, ToHex(header + kClientKeyOffset, kClientKeyLen));
+
+    const std::string plain = FromHex(kDeflated);
+    AutoBuffer out;
+    size_t clear_tail = 0;
+    crypt.CryptAsyncLog(plain.data(), plain.size(), out, clear_tail);
+    EXPECT_EQ(kEnciphered, ToHex(out.Ptr(), out.Length()));
+    EXPECT_EQ(2u, clear_tail);
+}
+
+TEST(KeyedLogBlock, ReaderDecodesTheKnownAnswer) {
+    testing::ServerKey server;
+    const std::string priv = FromHex(kServerPrivateKey);
+    const std::string pub = FromHex(kServerPublicKey);
+    std::copy(priv.begin(), priv.end(), server.private_key.begin());
+    std::copy(pub.begin(), pub.end(), server.public_key.begin());
+    server.public_hex = kServerPublicKey;
+
+    const auto blocks = testing::DecodeBlocks(FromHex(kBlock), server);
+    ASSERT_EQ(1u, blocks.size());
+    EXPECT_EQ(kMagicZlibAsyncKeyed, blocks[0].magic);
+    EXPECT_EQ(1, blocks[0].sequence);
+    EXPECT_EQ(kRecord, blocks[0].text);
 }
 
 TEST(Secp256k1, BothSidesAgreeOnTheSecret) {

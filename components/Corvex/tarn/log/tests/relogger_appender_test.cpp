@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarn/log/testing/block_reader.h"
+#include "qan/testsupport/eventually.h"
 #include "qan/testsupport/test_root.h"
 #include "tarn/comm/mmap_file.h"
 #include "tarn/comm/relogger.h"
@@ -22,6 +22,7 @@
 #include "tarn/log/log_block_format.h"
 #include "tarn/log/log_zlib_buffer.h"
 #include "tarn/log/log_zstd_buffer.h"
+#include "tarn/log/testing/block_reader.h"
 
 namespace tarn::log {
 namespace {
@@ -367,10 +368,10 @@ TEST(AppenderLimits, FatalRecordWakesTheFlushThread) {
     ReLogConfig config = MakeConfig(root.path(), kAppenderAsync, kZlib);
     ReloggerAppender* appender = ReloggerAppender::NewInstance(config);
     WriteRecord(appender, "fatal record", kLevelFatal);
-    // No time limit: the flush thread otherwise sleeps for 15 minutes, beyond any test timeout.
-    while (DecodeDir(config.log_dir).find("fatal record") == std::string::npos) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // Without the wake-up the flush thread sleeps for 15 minutes, far beyond the bound.
+    EXPECT_TRUE(qan::testsupport::eventually([&] {
+        return DecodeDir(config.log_dir).find("fatal record") != std::string::npos;
+    })) << "the fatal record never reached the file";
     ReloggerAppender::Release(appender);
 }
 

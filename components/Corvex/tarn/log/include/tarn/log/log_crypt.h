@@ -14,6 +14,10 @@
 class LogCrypt {
   public:
     explicit LogCrypt(const char* pubkey);
+    // With a given client key pair instead of a fresh one, so the enciphered bytes can be
+    // checked against known answers.
+    LogCrypt(const char* pubkey, const uint8_t client_public_key[64],
+             const uint8_t client_private_key[32]);
     virtual ~LogCrypt();
     LogCrypt(const LogCrypt&) = delete;
     LogCrypt& operator=(const LogCrypt&) = delete;
@@ -44,6 +48,9 @@ class LogCrypt {
     bool IsCrypt() const { return is_crypt_; }
 
   private:
+    void __Agree(const uint8_t server_key[64], const uint8_t client_public_key[64],
+                 const uint8_t client_private_key[32]);
+
     uint32_t tea_key_[4] = {};
     uint8_t client_pubkey_[64] = {};  // zero without a key
     bool is_crypt_ = false;

@@ -12,6 +12,9 @@
 // Asynchronous mode gathers records into a compressed, optionally encrypted block in a 150 KiB
 // region (a mapped cache file "<prefix>.mmap3" when possible, so the block survives a crash)
 // that a flush thread writes out; synchronous mode writes one plain block per record at once.
+// The mapped file has one owner, the appender holding its lock: only the owner recovers a block
+// left there, writes and empties it. Another appender of the prefix, in this process or
+// another, gathers its block in memory, and both append whole blocks to the same files.
 // Lock order: directory lock, then file lock, then buffer lock, then the closed-block queue's lock.
 
 #include <atomic>
@@ -26,6 +29,7 @@
 
 #include "tarn/comm/autobuffer.h"
 #include "tarn/comm/condition.h"
+#include "tarn/comm/file_owner_lock.h"
 #include "tarn/comm/mutex.h"
 #include "tarn/comm/relogger_info.h"
 #include "tarn/comm/thread.h"
@@ -86,7 +90,8 @@ class ReloggerAppender {
     void __WriteAsync(const ReLoggerInfo_t* info, const char* log);
     void __AsyncLogThread();
     void __WakeFlushThread();
-    void __WriteOpenLines(bool use_mmap, uint64_t mmap_ms);
+    // mmap_in_use: the mapped file's owner is another appender.
+    void __WriteOpenLines(bool use_mmap, bool mmap_in_use, uint64_t mmap_ms);
 
     // One plain block of text, built by the buffer; false once the appender is closed.
     bool __MakePlainBlock(const char* text, size_t len, AutoBuffer& out);
@@ -118,6 +123,7 @@ class ReloggerAppender {
     ReLogConfig config_;
     std::shared_ptr<LogBaseBuffer> log_buff_;
     boost::iostreams::mapped_file mmap_file_;
+    FileOwnerLock mmap_owner_;  // held exactly while mmap_file_ is this appender's region
     char* heap_region_ = nullptr;
     Thread thread_async_;
     Mutex mutex_buffer_async_;
