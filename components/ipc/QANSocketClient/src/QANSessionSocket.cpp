@@ -84,7 +84,10 @@ int QANSessionSocket::openPeer(int& reason) {
     std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         int err = errno;
-        if (err == EINPROGRESS || err == EAGAIN) {
+        // Only EINPROGRESS means the connection is on its way. A Unix socket answers EAGAIN
+        // when the server's backlog is full: nothing is connected and the descriptor must not
+        // be used, so it fails like any other refused attempt.
+        if (err == EINPROGRESS) {
             pollfd p{fd, POLLOUT, 0};
             int ready = poll(&p, 1, static_cast<int>(kConnectTimeout.count()));
             if (ready <= 0) {

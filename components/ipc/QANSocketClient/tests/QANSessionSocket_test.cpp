@@ -1,15 +1,21 @@
 #include "QANSocketClient/QANSessionSocket.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "QANSocketClient/QANSocketClient.h"
+#include "QANSocketClient/frame_format.h"
 #include "event_recorder.h"
 #include "log_capture.h"
 #include "qan/testsupport/test_root.h"
@@ -183,6 +189,149 @@ TEST_F(SessionTest, GivesUpAfterTenAttemptsAndThenRefusesToConnect) {
     int reason = -1;
     EXPECT_FALSE(session->connect(reason));
     EXPECT_EQ(ENOTCONN, reason);
+}
+
+// A listener in the test process with the smallest backlog that never accepts by itself: once
+// fill() has queued connections up to its limit, a further connect is refused with EAGAIN.
+class FullBacklogServer {
+  public:
+    explicit FullBacklogServer(const std::string& path) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un addr = address(path);
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener_, 0) != 0) {
+            error_ = std::string("listener: ") + std::strerror(errno);
+        }
+        path_ = path;
+    }
+    ~FullBacklogServer() {
+        drain();
+        closeAccepted();
+        if (listener_ >= 0) ::close(listener_);
+    }
+
+    const std::string& error() const { return error_; }
+
+    // Queues connections until the backlog refuses one; true when it was filled that way.
+    bool fill() {
+        for (int i = 0; i < 64; ++i) {
+            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_un addr = address(path_);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                fillers_.push_back(fd);
+                continue;
+            }
+            const int err = errno;
+            ::close(fd);
+            return err == EAGAIN && !fillers_.empty();
+        }
+        return false;
+    }
+
+    // Takes the fillers' connections off the backlog (the oldest queued ones) and drops them.
+    void drain() {
+        for (int fd : fillers_) {
+            ::close(fd);
+            if (int taken = acceptOne(); taken >= 0) {
+                accepted_.pop_back();
+                ::close(taken);
+            }
+        }
+        fillers_.clear();
+    }
+
+    // Accepts the next queued connection and keeps it open; -1 when none came in time.
+    int acceptOne() {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(kAcceptPatience.count())) != 1) return -1;
+        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) accepted_.push_back(fd);
+        return fd;
+    }
+
+    void closeAccepted() {
+        for (int fd : accepted_) ::close(fd);
+        accepted_.clear();
+    }
+
+  private:
+    static constexpr std::chrono::milliseconds kAcceptPatience = piplet::testing::kPatience;
+
+    static sockaddr_un address(const std::string& path) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        return addr;
+    }
+
+    std::string path_;
+    std::string error_;
+    int listener_ = -1;
+    std::vector<int> fillers_;
+    std::vector<int> accepted_;
+};
+
+// Reads one whole frame from a blocking descriptor; empty when the stream ends first.
+std::string readFrame(int fd) {
+    unsigned char header[piplet::kFrameHeaderBytes];
+    if (::recv(fd, header, sizeof header, MSG_WAITALL) != static_cast<ssize_t>(sizeof header)) {
+        return {};
+    }
+    std::string payload(piplet::decodeFrameLength(header), '\0');
+    if (::recv(fd, payload.data(), payload.size(), MSG_WAITALL) !=
+        static_cast<ssize_t>(payload.size())) {
+        return {};
+    }
+    return payload;
+}
+
+TEST_F(SessionTest, AFullBacklogFailsTheConnectWithoutReachingThePeerCheck) {
+    FullBacklogServer server(path);
+    ASSERT_EQ("", server.error());
+    ASSERT_TRUE(server.fill()) << "the backlog never filled";
+    int checks = 0;
+    auto session = makeSession([&](int fd) {
+        ++checks;
+        return piplet::peerRunsAsCurrentUser(fd);
+    });
+    int reason = -1;
+    EXPECT_FALSE(session->connect(reason));
+    EXPECT_EQ(EAGAIN, reason);
+    EXPECT_EQ(0, checks) << "an unconnected descriptor went to the peer check";
+    EXPECT_FALSE(session->isConnected());
+    EXPECT_FALSE(session->send("x"));
+}
+
+TEST_F(SessionTest, AFullBacklogDuringReconnectionIsRetriedUntilItClears) {
+    FullBacklogServer server(path);
+    ASSERT_EQ("", server.error());
+    std::atomic<int> checks{0};
+    auto session = makeSession([&](int fd) {
+        ++checks;
+        return piplet::peerRunsAsCurrentUser(fd);
+    });
+    int reason = -1;
+    ASSERT_TRUE(session->connect(reason)) << reason;
+    ASSERT_GE(server.acceptOne(), 0);
+    ASSERT_TRUE(server.fill()) << "the backlog never filled";
+
+    server.closeAccepted();
+    ASSERT_TRUE(sawStatus({QANSessionSocket::Ended, ECONNRESET}));
+    // Attempts are one second apart: over two of them meet the full backlog and must neither
+    // report a reconnection nor end a connection that was never made.
+    EXPECT_FALSE(statuses.waitFor([](auto& seen) { return seen.size() > 1; },
+                                  std::chrono::milliseconds(2500)))
+        << "a refused connect was taken for a connection";
+
+    server.drain();
+    const int accepted = server.acceptOne();
+    ASSERT_GE(accepted, 0);
+    ASSERT_TRUE(sawStatus({QANSessionSocket::Reconnected, 0}));
+    ASSERT_TRUE(session->send("after the backlog cleared"));
+    EXPECT_EQ("after the backlog cleared", readFrame(accepted));
+    EXPECT_EQ(2u, statuses.seen().size());
+    EXPECT_EQ(2, checks.load()) << "only the two real connections reach the peer check";
 }
 
 // Through the socket client: the session carries payloads to the client's callbacks and

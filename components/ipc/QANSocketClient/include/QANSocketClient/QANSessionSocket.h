@@ -8,7 +8,8 @@
 //                            [](const std::string& payload) { ... },      // pump thread
 //                            [](int state, int code) { ... });            // pump thread
 //   int reason = 0;
-//   if (!session.connect(reason)) report(reason);    // errno value, e.g. EPERM, ETIMEDOUT
+//   if (!session.connect(reason)) report(reason);    // errno value, e.g. EPERM, ETIMEDOUT,
+//                                                    // EAGAIN (the server's backlog is full)
 //   session.send(payload);                           // false instead of blocking
 //   session.disconnect();                            // final
 //
