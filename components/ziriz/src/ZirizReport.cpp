@@ -2,6 +2,18 @@
 
 #include "QANMacLog/QANMacLogC.h"
 
+namespace {
+
+// A full queue drops on every new event; the log says so at the first drop and then once per
+// this many, each time with the running count.
+constexpr uint64_t kDropsPerLogLine = 100;
+
+constexpr int32_t kLogWarn = 3;
+
+}  // namespace
+
+ZirizReport::ZirizReport(ZirizQueueLimits limits) : held_(limits), queued_(limits) {}
+
 ZirizReport& ZirizReport::sharedInstance() {
     static ZirizReport instance;
     return instance;
@@ -31,12 +43,11 @@ QANError ZirizReport::startWithAppkey(const std::string& appKey, const ZirizRepo
     appKey_ = appKey;
     config_ = config;
     started_ = true;
-    for (const ZirizEvent& event : held_) {
+    for (ZirizQueuedEvent& held : held_.take()) {
         if (config_.eventReportEnabled) {
-            queued_.push_back(stamped(event));
+            enqueue(queued_, stamped(held.event));
         }
     }
-    held_.clear();
     return {};
 }
 
@@ -53,13 +64,41 @@ std::string ZirizReport::mainAppKey() const {
 ZirizReportResult ZirizReport::reportEvent(const ZirizEvent& event) {
     std::lock_guard lock(mutex_);
     if (!started_) {
-        held_.push_back(event);
-        return {ZirizReportResultNotStarted};
+        const ZirizReportResult result = enqueue(held_, ZirizQueuedEvent{event, {}, {}, {}, {}});
+        return result.type == ZirizReportResultTaken
+                   ? ZirizReportResult{ZirizReportResultNotStarted}
+                   : result;
     }
     if (!config_.eventReportEnabled) {
         return {ZirizReportResultSwitchedOff};
     }
-    queued_.push_back(stamped(event));
+    return enqueue(queued_, stamped(event));
+}
+
+ZirizReportResult ZirizReport::enqueue(ZirizEventQueue& queue, ZirizQueuedEvent event) {
+    const uint64_t droppedBefore = held_.dropped() + queued_.dropped();
+    const std::string code = event.event.code();
+    switch (queue.push(std::move(event))) {
+        case ZirizEventQueue::Pushed::Taken:
+            break;
+        case ZirizEventQueue::Pushed::TakenDroppingOlder: {
+            const uint64_t dropped = held_.dropped() + queued_.dropped();
+            if (droppedBefore == 0 ||
+                droppedBefore / kDropsPerLogLine != dropped / kDropsPerLogLine) {
+                QANMacLogC_Logf(kLogWarn, "ZirizReport", __FILE__, __func__, __LINE__,
+                                "【Queue】full (%zu events, %zu bytes at most): oldest events "
+                                "dropped, %llu in all",
+                                queue.limits().maxEvents, queue.limits().maxBytes,
+                                static_cast<unsigned long long>(dropped));
+            }
+            break;
+        }
+        case ZirizEventQueue::Pushed::TooLarge:
+            QANMacLogC_Logf(kLogWarn, "ZirizReport", __FILE__, __func__, __LINE__,
+                            "【Queue】event %s refused: larger than the queue (%zu bytes)",
+                            code.c_str(), queue.limits().maxBytes);
+            return {ZirizReportResultTooLarge};
+    }
     return {ZirizReportResultTaken};
 }
 
@@ -80,7 +119,17 @@ ZirizBaseInfo& ZirizReport::getCommonParams() { return baseInfo_; }
 
 std::vector<ZirizQueuedEvent> ZirizReport::queuedEvents() const {
     std::lock_guard lock(mutex_);
-    return queued_;
+    return queued_.events();
+}
+
+std::vector<ZirizQueuedEvent> ZirizReport::takeQueuedEvents() {
+    std::lock_guard lock(mutex_);
+    return queued_.take();
+}
+
+uint64_t ZirizReport::droppedEventCount() const {
+    std::lock_guard lock(mutex_);
+    return held_.dropped() + queued_.dropped();
 }
 
 ZirizQueuedEvent ZirizReport::stamped(const ZirizEvent& event) const {

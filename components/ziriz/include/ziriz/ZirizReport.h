@@ -8,8 +8,10 @@
 //   report.setPelinO16(q16, q36);
 //   if (report.reportEvent(event).type != ZirizReportResultTaken) ...
 //
-// No upload endpoint exists yet: taken events stay queued in memory (queuedEvents()) and
-// nothing leaves the process. Every member may be called from any thread.
+// No upload endpoint exists yet: taken events wait in a bounded queue in memory, where the
+// oldest give way to newer ones (counted in droppedEventCount() and in the log); an upload
+// drains it with takeQueuedEvents(). Nothing leaves the process. Every member may be called
+// from any thread.
 
 #include <cstdint>
 #include <mutex>
@@ -19,11 +21,14 @@
 #include "qan/error/qan_error.h"
 #include "ziriz/ZirizBaseInfo.h"
 #include "ziriz/ZirizEvent.h"
+#include "ziriz/ZirizEventQueue.h"
 #include "ziriz/ZirizReportConfig.h"
 
 inline constexpr int64_t ZirizReportResultTaken = 0;
 inline constexpr int64_t ZirizReportResultSwitchedOff = 2;
 inline constexpr int64_t ZirizReportResultNotStarted = 4;
+// The event alone is larger than the queue's byte bound.
+inline constexpr int64_t ZirizReportResultTooLarge = 5;
 
 inline constexpr const char* ZirizErrorDomain = "ZirizReport";
 inline constexpr int64_t ZirizErrorEmptyAppKey = 201;
@@ -32,20 +37,12 @@ struct ZirizReportResult {
     int64_t type = ZirizReportResultTaken;
 };
 
-// An event as it waits for upload, with the identifiers that were current when it was taken.
-struct ZirizQueuedEvent {
-    ZirizEvent event;
-    std::string pelinO16;
-    std::string pelinO36;
-    std::string pelinVersion;
-    std::string appVersion;
-};
-
 class ZirizReport {
   public:
     static ZirizReport& sharedInstance();
 
-    ZirizReport() = default;
+    // Events held before the start and events taken afterwards are each bounded by `limits`.
+    explicit ZirizReport(ZirizQueueLimits limits = ZirizQueueLimits{});
     ZirizReport(const ZirizReport&) = delete;
     ZirizReport& operator=(const ZirizReport&) = delete;
 
@@ -58,7 +55,8 @@ class ZirizReport {
     bool isStarted() const;
     std::string mainAppKey() const;
 
-    // Before the start the event is held (type 4) and taken at the start.
+    // Before the start the event is held (type 4) and taken at the start. An event larger than
+    // the byte bound is refused (type 5).
     ZirizReportResult reportEvent(const ZirizEvent& event);
 
     void setPelinO16(const std::string& o16, const std::string& o36);
@@ -68,10 +66,16 @@ class ZirizReport {
     void setAppVersion(const std::string& version);
     ZirizBaseInfo& getCommonParams();
 
+    // The taken events, oldest first.
     std::vector<ZirizQueuedEvent> queuedEvents() const;
+    // The same, leaving the queue empty: for the upload.
+    std::vector<ZirizQueuedEvent> takeQueuedEvents();
+    // Events dropped so far to make room for newer ones, held or taken.
+    uint64_t droppedEventCount() const;
 
   private:
     ZirizQueuedEvent stamped(const ZirizEvent& event) const;
+    ZirizReportResult enqueue(ZirizEventQueue& queue, ZirizQueuedEvent event);
 
     mutable std::mutex mutex_;
     std::string documentPath_;
@@ -82,6 +86,7 @@ class ZirizReport {
     std::string o36_;
     std::string version_;
     ZirizBaseInfo baseInfo_;
-    std::vector<ZirizEvent> held_;
-    std::vector<ZirizQueuedEvent> queued_;
+    // Unstamped: the identifiers are those current at the start.
+    ZirizEventQueue held_;
+    ZirizEventQueue queued_;
 };
