@@ -9,6 +9,7 @@
 #include "crashreporter/CrellCrashMonitorPlugin.h"
 #include "qan/dispatch/serial_queue.h"
 #include "qan/lifecycle/process_identity.h"
+#include "qan/notify/notification_center.h"
 
 namespace {
 
@@ -221,6 +222,14 @@ void QANMacCrell::uploadLogWithCrashTime(double crashTime) {
                      CRELL_LOG(QANMacLogLevelInfo, "[Crell] upload log: %@ - errMsg:%@",
                                success ? "1" : "0", errMsg.c_str());
                  });
+}
+
+void QANMacCrell::crashWillBeReported(const CrellException&) noexcept {
+    try {
+        qan::notify::NotificationCenter::defaultCenter().post(QANMacAppWillCrashNotification);
+    } catch (...) {
+        // Out of memory while crashing: the report is still written.
+    }
 }
 
 std::string_view QANMacCrell::attachmentForException(const CrellException&) noexcept {

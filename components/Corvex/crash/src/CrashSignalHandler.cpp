@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "CrashWatcher.h"
 #include "crash/CrellDelegate.h"
 
 namespace crell_internal {
@@ -89,6 +90,21 @@ void writeNumber(int fd, long long value) {
     writeAll(fd, digits + sizeof(digits) - n, n);
 }
 
+CrellException signalException(int sig) {
+    const SignalText text = signalText(sig);
+    CrellException exception;
+    exception.name = text.name;
+    exception.reason = text.reason;
+    return exception;
+}
+
+// Runs on the watcher thread, not in the handler.
+void announceToDelegate(int sig) {
+    if (CrellDelegate* delegate = gDelegate.load()) {
+        delegate->crashWillBeReported(signalException(sig));
+    }
+}
+
 void writeReport(int sig) {
     int fd = ::open(gWritingPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -96,10 +112,7 @@ void writeReport(int sig) {
     }
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const SignalText text = signalText(sig);
-    CrellException exception;
-    exception.name = text.name;
-    exception.reason = text.reason;
+    const CrellException exception = signalException(sig);
     std::string_view attachment;
     if (CrellDelegate* delegate = gDelegate.load()) {
         attachment = delegate->attachmentForException(exception);
@@ -130,6 +143,8 @@ void writeReport(int sig) {
 
 void handleCrash(int sig, siginfo_t*, void*) {
     if (!gHandling.exchange(true)) {
+        // The announcement comes first: its observers may record the crash themselves.
+        announceCrashAndWait(sig, CrellDelegate::kCrashAnnouncementWait);
         writeReport(sig);
     }
     // Die of the same signal, as the program would have without us.
@@ -156,6 +171,7 @@ bool installCrashHandlers(const std::string& pendingPath, CrellDelegate* delegat
         return false;
     }
     gDelegate = delegate;
+    startCrashWatcher(announceToDelegate);
     // The first backtrace() loads its unwinder; doing it now keeps that out of the handler.
     void* frame[1];
     ::backtrace(frame, 1);

@@ -1,7 +1,9 @@
 #pragma once
 // The crash signal handler and the fixed storage it reads. Everything the handler touches is
 // prepared ahead of time: the paths, the delegate and the client tag sit in static buffers, so
-// the handler itself only formats into a stack buffer and calls write, rename and raise.
+// the handler itself only formats into a stack buffer and calls write, poll, rename and raise.
+// The delegate's announcement runs on the crash watcher's thread (CrashWatcher.h) before the
+// report is written.
 
 #include <string>
 

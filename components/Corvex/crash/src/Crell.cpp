@@ -7,6 +7,7 @@
 
 #include "CrashReportFormat.h"
 #include "CrashSignalHandler.h"
+#include "CrashWatcher.h"
 #include "QANMacLog/QANMacLogC.h"
 #include "qan/lifecycle/process_identity.h"
 #include "qan/paths/paths.h"
@@ -75,6 +76,8 @@ void Crell::startWithConfig(const CrellConfig& config) {
     if (ec || !crell_internal::installCrashHandlers(
                   (dir / crell_internal::kPendingReportName).string(), config.delegate)) {
         CRELL_LOG(4, "crash capture is off: no usable report folder %s", reportDirectory_.c_str());
+    } else if (!crell_internal::crashWatcherRunning()) {
+        CRELL_LOG(4, "crashes are reported without being announced: no watcher thread");
     }
 }
 

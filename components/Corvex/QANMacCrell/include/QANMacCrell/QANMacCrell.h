@@ -12,9 +12,10 @@
 //   QANMacCrell::startSpan("loadStore", std::nullopt);
 //   crell.setServiceHooks(hooks);   // once remote configuration and log upload run
 //
-// When the program dies of a crash, the handler only copies the pre-rendered attached log into
-// the report. The logs around a crash are uploaded at the next start, once the set-up has run
-// and the service hooks are in (switch "upload_crash_log", off by default).
+// When the program dies of a crash, QANMacAppWillCrashNotification is posted first (see
+// below), then the handler copies the pre-rendered attached log into the report. The logs
+// around a crash are uploaded at the next start, once the set-up has run and the service hooks
+// are in (switch "upload_crash_log", off by default).
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,15 @@
 #include "QANMacCrell/QANMacServiceHooks.h"
 #include "crash/Crell.h"
 #include "crash/CrellDelegate.h"
+
+// Posted in this process (NotificationCenter, no object) when it is crashing, before the crash
+// report is written. Observers run on the crash reporter's watcher thread while the crashing
+// thread waits for them at most CrellDelegate::kCrashAnnouncementWait; an observer still
+// running then does not keep the program from dying. Only set-up with crash capture on posts.
+//
+//   auto token = qan::notify::NotificationCenter::defaultCenter().addObserver(
+//       QANMacAppWillCrashNotification, [](const auto&) { markCrashForNextLaunch(); });
+inline constexpr const char* QANMacAppWillCrashNotification = "QANMacAppWillCrashNotification";
 
 namespace crell_facade {
 class AttachLog;
@@ -82,6 +92,8 @@ class QANMacCrell final : public CrellDelegate {
 
     void uploadLog();
     void uploadLogWithCrashTime(double crashTime);
+    // Posts QANMacAppWillCrashNotification.
+    void crashWillBeReported(const CrellException& exception) noexcept override;
     // Runs inside the crash handler: answers the pre-rendered attached log and nothing else.
     std::string_view attachmentForException(const CrellException& exception) noexcept override;
 
