@@ -57,6 +57,7 @@ fs::path caches(std::string_view id) { return named(cacheHome(), id); }
 fs::path logs(std::string_view name) { return named(stateHome() / "qandor" / "Logs", name); }
 fs::path preferences() { return configHome() / "qandor" / "defaults"; }
 fs::path launchAgents() { return configHome() / "qandor" / "LaunchAgents"; }
+fs::path backendSettings() { return configHome() / "qandor" / "backend.json"; }
 
 fs::path applications() {
     if (auto value = absoluteEnv("QAN_APPLICATIONS_DIR")) return *value;

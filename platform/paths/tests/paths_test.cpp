@@ -59,6 +59,8 @@ TEST(Paths, FolderTableFollowsEnvironment) {
          "@/cf/qandor/defaults"},
         {"config unset", "XDG_CONFIG_HOME", std::nullopt, [] { return paths::launchAgents(); },
          "~/.config/qandor/LaunchAgents"},
+        {"backend settings", "XDG_CONFIG_HOME", "@/cf", [] { return paths::backendSettings(); },
+         "@/cf/qandor/backend.json"},
         {"autostart", "XDG_CONFIG_HOME", "@/cf", [] { return paths::autostart("com.x"); },
          "@/cf/autostart/com.x.desktop"},
         {"apps override", "QAN_APPLICATIONS_DIR", "@/Apps", [] { return paths::applications(); },

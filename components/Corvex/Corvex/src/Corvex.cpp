@@ -5,6 +5,8 @@
 
 #include <openssl/crypto.h>
 
+#include "BackendSettings/BackendClients.h"
+#include "CorvexBackendDefaults.h"
 #include "CorvexBackendProxies.h"
 #include "CorvexConfigCheck.h"
 #include "CorvexLog.h"
@@ -74,14 +76,17 @@ void Corvex::setupWithConfig(const std::optional<CorvexConfig>& config,
     runSetup(*config, std::move(completion));
 }
 
-void Corvex::runSetup(const CorvexConfig& config, SetupCompletion completion) {
-    const std::string identifier = config.identifier.value_or("");
-    const std::string destDictName = config.destDictName.value_or("");
+void Corvex::runSetup(const CorvexConfig& given, SetupCompletion completion) {
+    const std::string identifier = given.identifier.value_or("");
+    const std::string destDictName = given.destDictName.value_or("");
 
-    QANMacLog::setupIsRelease(config.isReleaseApp, identifier, destDictName, config.defaultLogLevel,
-                              config.disableReLogAndUseStdOutput, config.publicKey);
+    QANMacLog::setupIsRelease(given.isReleaseApp, identifier, destDictName, given.defaultLogLevel,
+                              given.disableReLogAndUseStdOutput, given.publicKey);
     CORVEX_LOG(QANMacLogLevelInfo, "setupCorvex start -------- config = %@",
-               config.description().c_str());
+               given.description().c_str());
+    // After the logger: the file's outcome is logged.
+    const auto backend = corvex::backend::loadBackendSettings();
+    const CorvexConfig config = corvex::withBackendDefaults(given, backend);
 
     QANMacTessel::setupIsRelease(config.isReleaseApp, config.identifier, config.destDictName);
     QANMacTessel::sharedInstance();
@@ -93,6 +98,9 @@ void Corvex::runSetup(const CorvexConfig& config, SetupCompletion completion) {
     if (config.longLinkSettings)
         QANLongLink::sharedInstance().setSettings(*config.longLinkSettings);
     std::weak_ptr<Corvex> weakSelf = weak_from_this();
+    // Before the remote configuration starts, as it pulls at once.
+    corvex::backend::installRemoteConfigEndpoint(
+        backend, []() -> QANMacHttp& { return Corvex::sharedInstance().httpService(); });
     sentu().setTokenExchangeProxy(corvex::makeTokenExchangeProxy(weakSelf));
     sentu().setNetworkReachableProvider([weakSelf] {
         auto self = weakSelf.lock();

@@ -1,6 +1,7 @@
 // The shared services the facade hands out, and the calls it only passes on.
 
 #include "Corvex/Corvex.h"
+#include "CorvexBackendDefaults.h"
 #include "CorvexLog.h"
 #include "QANMacCrell/QANMacCrell.h"
 #include "QANMacDataReport/QANMacDataReport.h"
@@ -44,7 +45,8 @@ std::string Corvex::cacheSentu() const {
 void Corvex::setupAppStoreWithConfig(const QANMacUpdateConfig& config) {
     CORVEX_LOG(QANMacLogLevelInfo, "setupAppStoreWithConfig.sentu36:%@",
                config.sentu36 ? config.sentu36->c_str() : nullptr);
-    upgrader().setUpWithConfig(config);
+    upgrader().setUpWithConfig(
+        corvex::withBackendDefaults(config, corvex::backend::loadBackendSettings()));
 }
 
 void Corvex::switchAppStoreSentu36(const std::string& sentu36) {

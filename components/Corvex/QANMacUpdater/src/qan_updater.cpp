@@ -3,6 +3,7 @@
 
 #include "QANMacUpdater/QANLUpgradeLogCallback.h"
 #include "QANMacUpdater/QANUpdater.h"
+#include "QANMacUpdater/QANUpdaterConfigSource.h"
 #include "qan/defaults/defaults.h"
 #include "qan/lifecycle/process_identity.h"
 #include "updater_log.h"
@@ -76,6 +77,10 @@ void QANUpdater::setUpWithConfig(std::shared_ptr<QANUpdaterParam> param) {
     }
 
     updater_->setInstallSettings({param->runningBundlePath.value_or(""), param->relaunchArgv});
+    // A started SDK refuses the new configuration below and keeps its source.
+    if (!updater_->isStarted()) {
+        updater_->setConfigSource(QANUpdaterConfigSource::make(*config, updater_));
+    }
 
     QANError error;
     const bool started = updater_->startWithConfiguration(

@@ -112,6 +112,8 @@ TEST_F(UpdaterTest, ConfigurationPullBeforeSetUpMeetsTheStoppedSDKAtOnce) {
 TEST_F(UpdaterTest, RequestsWaitForTheStartAndRunInOrderOnce) {
     auto updater = QANUpdater::create();
     updater->setUpWithConfig(validParam());
+    // Without a configuration source a pull ends at once, on the caller's thread.
+    updater->updater()->setConfigSource({});
     EXPECT_TRUE(updater->hasSetUp());
     EXPECT_FALSE(updater->isStartFinished());
 

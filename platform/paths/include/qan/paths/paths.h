@@ -39,6 +39,7 @@ std::filesystem::path caches(std::string_view id);              // cacheHome()/<
 std::filesystem::path logs(std::string_view name);              // stateHome()/qandor/Logs/<name>
 std::filesystem::path preferences();                            // configHome()/qandor/defaults
 std::filesystem::path launchAgents();                           // configHome()/qandor/LaunchAgents
+std::filesystem::path backendSettings();                        // configHome()/qandor/backend.json
 std::filesystem::path applications();    // $QAN_APPLICATIONS_DIR or dataHome()/qandor/Applications
 std::filesystem::path desktopEntries();  // dataHome()/applications
 std::filesystem::path icons(int size);   // dataHome()/icons/hicolor/<n>x<n>/apps
