@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include <openssl/evp.h>
+#include "qan_backend/hex_digest.h"
 
 namespace qan_backend {
 
@@ -219,17 +219,7 @@ void readV2Login(const nlohmann::json& sent, JsonCommand& command) {
 
 std::string backendSignature(const std::string& bodyJson, const std::string& time,
                              const std::string& token, const std::string& nonce) {
-    const std::string text = bodyJson + time + token + nonce;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0F];
-    }
-    return hex;
+    return hexDigest(EVP_md5(), bodyJson + time + token + nonce);
 }
 
 std::vector<std::string> expectedAccessHeaderOrder(const JsonCmdExpectation& expect) {
