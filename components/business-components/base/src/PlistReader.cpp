@@ -1,5 +1,7 @@
 #include "PlistReader.h"
 
+#include "KestromBase/QANPlistReader.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -117,3 +119,7 @@ std::optional<nlohmann::json> readPlistDictionary(const std::filesystem::path& f
 }
 
 }  // namespace kestrom::detail
+
+std::optional<nlohmann::json> QANPlistReader::readDictionary(const std::filesystem::path& file) {
+    return kestrom::detail::readPlistDictionary(file);
+}
