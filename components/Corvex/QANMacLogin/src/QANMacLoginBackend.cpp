@@ -62,9 +62,8 @@ bool QANMacLogin::isStillCurrent(const QANLoginInfo& sent) {
 
 struct QANMacLogin::AuthCommand {
     const char* cmd;
-    const char* failLog;                // "<failLog>: <why>"
-    bool resultOnTransportFailure;      // a failed check does not count against the login
-    std::optional<int64_t> absentCode;  // what a missing "code" means; none: malformed
+    const char* failLog;            // "<failLog>: <why>"
+    bool resultOnTransportFailure;  // a failed check does not count against the login
     QANError malformed;
     const char* refusalText;  // "<refusalText>, code:<code> msg:<msg>"
     const char* refusalMsgPointer;
@@ -90,7 +89,8 @@ void QANMacLogin::runAuthCommand(const AuthCommand& command, const QANLoginInfo&
         complete(completion, command.resultOnTransportFailure, false, command.malformed);
     };
     auto onAnswer = [this, command, info, completion, malformed](const json& response) {
-        const auto code = intField(response, "code", command.absentCode);
+        // A missing "code" is a success: the backend leaves it out when all went well.
+        const auto code = intField(response, "code", 0);
         if (!code) return malformed("no integer code");
         if (*code == 0 && !command.carriesTokens(response)) return malformed("no tokens");
         // An answer about a login that has been replaced or cleared meanwhile is stale.
@@ -143,7 +143,6 @@ void QANMacLogin::refreshAccessToken(const QANLoginInfo& info,
         "qanmac_refresh_token",
         "refresh token fail",
         false,
-        std::nullopt,
         loginError(kMalformedRefresh, "refresh_token响应数据格式异常"),
         "refresh token fail",
         "/data/msg",
@@ -172,7 +171,7 @@ void QANMacLogin::refreshAccessToken(const QANLoginInfo& info,
 
 void QANMacLogin::svrCheckLogin(const QANLoginInfo& info, const QANMacLoginCompletion& completion) {
     static const AuthCommand command{
-        "qanmac_check_login", "check login fail", true, 0,
+        "qanmac_check_login", "check login fail", true,
         loginError(kMalformedCheck, "svr_check响应数据格式异常"), "svr check fail", "/msg",
         "checkLoginFail", "checkLogin",
         // An empty access token stored as the answer would end the login on the next read.

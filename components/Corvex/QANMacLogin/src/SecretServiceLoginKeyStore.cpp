@@ -1,12 +1,20 @@
 #include <cstdio>
-#include <libsecret/secret.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <system_error>
 
+#include <libsecret/secret.h>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include "QANMacLogin/LoginKeyStore.h"
+#include "SecretServicePresence.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const SecretSchema* keySchema() {
     static const SecretSchema schema = {
@@ -25,6 +33,15 @@ const SecretSchema* keySchema() {
 }
 
 constexpr const char* kPurpose = "login-record-key";
+
+// Only a bus that is already there: asking libsecret without one could start a bus daemon.
+bool sessionBusPresent() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    return runtime && *runtime && fs::is_socket(fs::path(runtime) / "bus", ec);
+}
 
 std::string toHex(const LoginKey& key) {
     std::string text;
@@ -48,62 +65,104 @@ std::optional<LoginKey> fromHex(const char* text) {
     return key;
 }
 
-std::string takeError(GError* error) {
-    std::string text = error && error->message ? error->message : "unknown Secret Service error";
-    if (error) g_error_free(error);
-    return text;
+enum class Outcome { Ready, Found, Absent, NoService, Failed };
+
+// Takes the error; NoService when nothing on the bus answers for the Secret Service.
+Outcome failed(GError* failure, std::string* error) {
+    const bool noService = failure && failure->domain == G_DBUS_ERROR &&
+                           (failure->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
+                            failure->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+    if (error) {
+        *error = failure && failure->message ? failure->message : "unknown Secret Service error";
+    }
+    if (failure) g_error_free(failure);
+    return noService ? Outcome::NoService : Outcome::Failed;
 }
 
-enum class Lookup { Found, Absent, Failed };
+// One connection to the service per use, dropped afterwards: a service that restarted meanwhile
+// is met afresh instead of through a session it no longer knows.
+struct Service {
+    SecretService* service = nullptr;
+    GHashTable* attributes = nullptr;
 
-Lookup lookup(LoginKey& key, std::string* error) {
-    GError* failure = nullptr;
-    gchar* secret =
-        secret_password_lookup_sync(keySchema(), nullptr, &failure, "purpose", kPurpose, nullptr);
-    if (failure) {
-        if (error) *error = takeError(failure);
-        return Lookup::Failed;
+    ~Service() {
+        if (attributes) g_hash_table_unref(attributes);
+        if (service) g_object_unref(service);
     }
-    if (!secret) return Lookup::Absent;
-    auto parsed = fromHex(secret);
-    secret_password_free(secret);
-    if (!parsed) {
-        if (error) *error = "the Secret Service holds a damaged login record key";
-        return Lookup::Failed;
+
+    Outcome open(std::string* error) {
+        if (!sessionBusPresent()) {
+            if (error) *error = "no D-Bus session bus";
+            return Outcome::NoService;
+        }
+        GError* failure = nullptr;
+        service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
+                                           SECRET_SERVICE_OPEN_SESSION, nullptr, &failure);
+        if (!service) return failed(failure, error);
+        attributes = secret_attributes_build(keySchema(), "purpose", kPurpose, nullptr);
+        return Outcome::Ready;
     }
-    key = std::move(*parsed);
-    return Lookup::Found;
-}
+
+    Outcome lookup(LoginKey& key, std::string* error) {
+        GError* failure = nullptr;
+        SecretValue* value =
+            secret_service_lookup_sync(service, keySchema(), attributes, nullptr, &failure);
+        if (failure) {
+            if (value) secret_value_unref(value);
+            return failed(failure, error);
+        }
+        if (!value) return Outcome::Absent;
+        auto parsed = fromHex(secret_value_get_text(value));
+        secret_value_unref(value);
+        if (!parsed) {
+            if (error) *error = "the Secret Service holds a damaged login record key";
+            return Outcome::Failed;
+        }
+        key = std::move(*parsed);
+        return Outcome::Found;
+    }
+
+    bool store(const LoginKey& key, std::string* error) {
+        std::string hex = toHex(key);
+        SecretValue* value = secret_value_new(hex.c_str(), -1, "text/plain");
+        OPENSSL_cleanse(hex.data(), hex.size());
+        GError* failure = nullptr;
+        const bool stored =
+            secret_service_store_sync(service, keySchema(), attributes, SECRET_COLLECTION_DEFAULT,
+                                      "Qandor login record key", value, nullptr, &failure);
+        secret_value_unref(value);
+        if (!stored || failure) {
+            failed(failure, error);
+            return false;
+        }
+        return true;
+    }
+};
 
 class SecretServiceLoginKeyStore final : public LoginKeyStore {
   public:
     std::optional<LoginKey> loadOrCreateKey(std::string* error) override {
         std::lock_guard<std::mutex> lock(mutex_);
+        Service service;
+        if (service.open(error) != Outcome::Ready) return std::nullopt;
         LoginKey key;
-        switch (lookup(key, error)) {
-            case Lookup::Found:
+        switch (service.lookup(key, error)) {
+            case Outcome::Found:
                 return key;
-            case Lookup::Failed:
-                return std::nullopt;
-            case Lookup::Absent:
+            case Outcome::Absent:
                 break;
+            default:
+                return std::nullopt;
         }
         key.resize(kLoginKeyBytes);
         if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
             if (error) *error = "no random bytes for the login key";
             return std::nullopt;
         }
-        GError* failure = nullptr;
-        const bool stored = secret_password_store_sync(
-            keySchema(), SECRET_COLLECTION_DEFAULT, "Qandor login record key", toHex(key).c_str(),
-            nullptr, &failure, "purpose", kPurpose, nullptr);
-        if (!stored || failure) {
-            if (error) *error = takeError(failure);
-            return std::nullopt;
-        }
+        if (!service.store(key, error)) return std::nullopt;
         // Another process may have stored its key in the same moment: use whichever stayed.
         LoginKey kept;
-        if (lookup(kept, error) != Lookup::Found) return std::nullopt;
+        if (service.lookup(kept, error) != Outcome::Found) return std::nullopt;
         return kept;
     }
 
@@ -112,6 +171,23 @@ class SecretServiceLoginKeyStore final : public LoginKeyStore {
 };
 
 }  // namespace
+
+SecretServicePresence probeSecretService(std::string* error) {
+    Service service;
+    LoginKey key;
+    Outcome outcome = service.open(error);
+    if (outcome == Outcome::Ready) outcome = service.lookup(key, error);
+    OPENSSL_cleanse(key.data(), key.size());
+    switch (outcome) {
+        case Outcome::Found:
+        case Outcome::Absent:
+            return SecretServicePresence::Answers;
+        case Outcome::NoService:
+            return SecretServicePresence::Absent;
+        default:
+            return SecretServicePresence::Fails;
+    }
+}
 
 std::shared_ptr<LoginKeyStore> makeSecretServiceLoginKeyStore() {
     return std::make_shared<SecretServiceLoginKeyStore>();

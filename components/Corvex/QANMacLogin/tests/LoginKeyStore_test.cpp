@@ -1,6 +1,5 @@
 #include "QANMacLogin/LoginKeyStore.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -9,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "qan/paths/paths.h"
 #include "qan/testsupport/test_root.h"
 
 namespace fs = std::filesystem;
@@ -74,18 +72,6 @@ TEST(FileLoginKeyStore, UnusableKeyFileIsReportedAndLeftAlone) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(fs::file_size(file), c.content.size());
     }
-}
-
-// CI has no Secret Service: with or without a session bus the key ends up in the file.
-TEST(DefaultLoginKeyStore, WithoutSecretServiceKeepsTheKeyInTheConfigFolder) {
-    qan::testsupport::TestRoot root;
-    EXPECT_EQ(defaultLoginKeyFile(), qan::paths::configHome() / "qandor" / "login" / "record.key");
-    std::string error;
-    const auto key = defaultLoginKeyStore()->loadOrCreateKey(&error);
-    ASSERT_TRUE(key.has_value()) << error;
-    ASSERT_TRUE(fs::exists(defaultLoginKeyFile()));
-    EXPECT_EQ(modeOf(defaultLoginKeyFile()), 0600U);
-    EXPECT_EQ(makeFileLoginKeyStore(defaultLoginKeyFile())->loadOrCreateKey(&error), key);
 }
 
 }  // namespace

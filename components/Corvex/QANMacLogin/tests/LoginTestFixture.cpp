@@ -1,6 +1,7 @@
 #include "LoginTestFixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unistd.h>
 
 #include "QANMacLog/QANMacLog.h"
@@ -50,6 +51,14 @@ bool FakeBackend::fail(const std::string& cmd, const QANError& error) {
     return request.has_value();
 }
 
+// The product's public store as another process of this user would open it.
+std::unique_ptr<QANMacTessel> openPublicStore() {
+    const auto folder = std::filesystem::path(QANMacTessel::publicTesselPath()) / "tessel";
+    std::filesystem::create_directories(folder);
+    return std::make_unique<QANMacTessel>(Tessel::tesselWithID(
+        "com.velmora.qanmac.publicTessel", tessel::Bytes{}, folder.string(), TesselMultiProcess));
+}
+
 void LoginTest::SetUp() {
     QANMacLog::setupIsRelease(false, "logintest", "", QANMacLogLevelVerbose);
     QANMacLog::registerBypassHandler([](QANMacLogLevel, const std::string& tag, const std::string&,
@@ -58,14 +67,13 @@ void LoginTest::SetUp() {
         std::lock_guard<std::mutex> lock(gLogMutex);
         gLogLines.push_back(message);
     });
+    // The store library is set up once per process, as a program does; each test then opens
+    // the public store in its own root.
     QANMacTessel::setupIsRelease(false, "", "");
-    QANMacLoginEnvironment env;
-    env.now = [this] { return now_; };
-    env.schedule = [this](int64_t delaySecs, std::function<void()> task) {
-        scheduled_.push_back({delaySecs, std::move(task)});
-    };
-    env.keyStore = makeFileLoginKeyStore(root_.path() / "login.key");
-    login_ = std::make_unique<QANMacLogin>(std::move(env));
+    store_ = openPublicStore();
+    ASSERT_NE(store_->tessel(), nullptr);
+    login_ = std::make_unique<QANMacLogin>(
+        environment(makeFileLoginKeyStore(root_.path() / "login.key")));
     observer_ = qan::notify::DistributedNotificationCenter::defaultCenter().addObserver(
         QAN_LOGIN_UPDATE_NOTIFICATION, [this](const qan::notify::DistributedNotification& n) {
             // Other tests run in parallel on the same session bus.
@@ -76,7 +84,25 @@ void LoginTest::SetUp() {
 
 void LoginTest::TearDown() {
     observer_.reset();
+    // Posted notifications not yet run would reach the next test's collection.
+    qan::dispatch::mainLoop().runUntilIdle();
+    login_.reset();
+    if (store_ && store_->tessel()) store_->tessel()->close();
+    store_.reset();
     QANMacLog::registerBypassHandler(nullptr);
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gLogLines.clear();
+}
+
+QANMacLoginEnvironment LoginTest::environment(std::shared_ptr<LoginKeyStore> keys) {
+    QANMacLoginEnvironment env;
+    env.now = [this] { return now_; };
+    env.schedule = [this](int64_t delaySecs, std::function<void()> task) {
+        scheduled_.push_back({delaySecs, std::move(task)});
+    };
+    env.keyStore = std::move(keys);
+    env.store = store_.get();
+    return env;
 }
 
 nlohmann::json LoginTest::record(const std::string& type, const std::string& access,
@@ -89,11 +115,11 @@ nlohmann::json LoginTest::record(const std::string& type, const std::string& acc
 void LoginTest::storeLogin(const nlohmann::json& rec, int64_t refreshTime, int64_t checkTime) {
     ASSERT_TRUE(login_->saveLoginStr(rec.dump()));
     login_->updateLastRefrshTime(refreshTime);
-    QANMacTessel::publicTessel().setInt64(checkTime, std::string(QANMacLogin::kCheckSuccTimeKey));
+    store().setInt64(checkTime, std::string(QANMacLogin::kCheckSuccTimeKey));
 }
 
 std::optional<std::string> LoginTest::rawStored() {
-    return QANMacTessel::publicTessel().getStringForKey(std::string(QANMacLogin::kSaveInfoKey));
+    return store().getStringForKey(std::string(QANMacLogin::kSaveInfoKey));
 }
 
 std::vector<std::string> LoginTest::drainEvents() {

@@ -1,6 +1,7 @@
 #pragma once
 // A login facade over a real public store in a private root, with a scripted backend, a
-// settable clock, a scheduler the test drives and the posted events collected.
+// settable clock, a scheduler the test drives and the posted events collected. Each test has its
+// own store, closed at its end, so tests in one process never see each other's records.
 
 #include <deque>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "QANMacLogin/QANMacLogin.h"
+#include "QANMacTessel/QANMacTessel.h"
 #include "qan/notify/observer_token.h"
 #include "qan/testsupport/test_root.h"
 
@@ -50,6 +52,9 @@ class LoginTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // The fixture's clock, scheduler and store with the given keys: another process's facade.
+    QANMacLoginEnvironment environment(std::shared_ptr<LoginKeyStore> keys);
+    QANMacTessel& store() { return *store_; }
     // Valid record of the given type, as a login window hands it over.
     static nlohmann::json record(const std::string& type = "KC", const std::string& access = "AT1",
                                  const std::string& refresh = "RT1");
@@ -63,6 +68,7 @@ class LoginTest : public ::testing::Test {
     std::vector<std::string> logLines();
 
     qan::testsupport::TestRoot root_;
+    std::unique_ptr<QANMacTessel> store_;
     int64_t now_ = 1'700'000'000;
     std::vector<Scheduled> scheduled_;
     FakeBackend backend_;

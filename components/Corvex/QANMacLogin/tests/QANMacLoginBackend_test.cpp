@@ -6,6 +6,10 @@
 
 #include "LoginTestFixture.h"
 
+// GCC 12 takes the std::optional<json> inside the case tables below for maybe uninitialised
+// once they grow past a few entries; every one of them is initialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace login_test {
 namespace {
 
@@ -132,8 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "refresh_token响应数据格式异常",
                  "AT1",
                  {}},
-        FlowCase{"answer without code",
+        FlowCase{"success without code",
                  {json{{"user_info", kNewTokens["user_info"]}}},
+                 true,
+                 false,
+                 0,
+                 "",
+                 "AT2",
+                 {"refreshToken"}},
+        FlowCase{"code is null",
+                 {json{{"code", nullptr}, {"user_info", kNewTokens["user_info"]}}},
+                 true,
+                 false,
+                 0,
+                 "",
+                 "AT2",
+                 {"refreshToken"}},
+        FlowCase{"no code and no tokens",
+                 {json{{"data", {{"msg", "?"}}}}},
                  false,
                  false,
                  -2,

@@ -1,112 +1,103 @@
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "QANMacLog/QANMacLog.h"
-#include "QANMacLogin/QANMacLogin.h"
-#include "QANMacTessel/QANMacTessel.h"
+#include "LoginTestFixture.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/notify/distributed_notification_center.h"
-#include "qan/testsupport/test_root.h"
 
+namespace login_test {
 namespace {
 
 using nlohmann::json;
 
-// A forked child that waits at a pipe until the parent lets it go on; killed and reaped when
-// the test ends, also on failure.
-class GatedChild {
+// The login peer, started with its standard input on a pipe: closing the pipe lets it end.
+// Killed and reaped when the test ends, also on failure.
+class LoginPeer {
   public:
-    GatedChild() {
-        if (::pipe(gate_) != 0) gate_[0] = gate_[1] = -1;
+    LoginPeer() {
+        int gate[2];
+        if (::pipe2(gate, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, gate[0], STDIN_FILENO);
+        char* argv[] = {const_cast<char*>(QAN_LOGIN_PEER), nullptr};
+        if (posix_spawn(&pid_, QAN_LOGIN_PEER, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(gate[0]);
+        gate_ = gate[1];
     }
-    ~GatedChild() {
-        ::close(gate_[0]);
-        ::close(gate_[1]);
+    ~LoginPeer() {
+        release();
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
     }
-    // In the parent: the child's pid; in the child: 0; -1 on failure.
-    pid_t start() { return gate_[0] < 0 ? -1 : (pid_ = ::fork()); }
-    void open() { (void)!::write(gate_[1], "g", 1); }
-    bool pass() {
-        char c = 0;
-        return ::read(gate_[0], &c, 1) == 1;
+    pid_t pid() const { return pid_; }
+    void release() {
+        if (gate_ >= 0) ::close(gate_);
+        gate_ = -1;
     }
-    std::optional<int> exitCode() {
+    // The exit code once it has ended within `limit`.
+    std::optional<int> exitCode(std::chrono::seconds limit) {
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > giveUp) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         pid_ = -1;
-        if (!reaped || !WIFEXITED(status)) return std::nullopt;
+        if (!WIFEXITED(status)) return std::nullopt;
         return WEXITSTATUS(status);
     }
 
   private:
-    int gate_[2];
     pid_t pid_ = -1;
+    int gate_ = -1;
 };
 
-void setUpFacades(const char* logName) {
-    QANMacLog::setupIsRelease(false, logName, "", QANMacLogLevelInfo, true);
-    QANMacTessel::setupIsRelease(false, "", "");
-}
-
-TEST(LoginAcrossProcesses, LoginInOneProcessIsAnnouncedToAndReadByAnother) {
+TEST_F(LoginTest, LoginInAnotherProcessIsAnnouncedAndReadHere) {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
         << "needs a D-Bus session bus: run the tests under dbus-run-session";
-    qan::testsupport::TestRoot root;
-    GatedChild child;
-    const pid_t pid = child.start();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // Two passes: one to log in, one to leave the bus only once the parent has the signal
-        // (a signal whose sender has gone cannot be checked and is dropped).
-        bool ok = child.pass();
-        setUpFacades("child");
-        json handOver = {
-            {"openId", "o"}, {"accessToken", "AT1"}, {"refreshToken", "RT1"}, {"loginType", "NV"}};
-        QANMacLogin::sharedInstance().onLoginSuccWithLoginInfo(handOver);
-        ok = child.pass() && ok;
-        ::_exit(ok ? 0 : 1);
-    }
-
-    setUpFacades("parent");
     auto& center = qan::notify::DistributedNotificationCenter::defaultCenter();
     ASSERT_TRUE(center.reachesOtherProcesses());
     std::optional<json> received;
+    pid_t peerPid = -1;
     auto token = center.addObserver(QAN_LOGIN_UPDATE_NOTIFICATION,
                                     [&](const qan::notify::DistributedNotification& n) {
                                         // Other tests share the session bus.
                                         auto info = json::parse(n.userInfo);
-                                        if (info.at("pid") == pid) received = std::move(info);
+                                        if (info.at("pid") == peerPid) received = std::move(info);
                                     });
-    child.open();
-    // Bounded wait so a lost signal fails the test instead of hanging it.
+    LoginPeer peer;
+    peerPid = peer.pid();
+    ASSERT_GT(peerPid, 0) << "cannot start " QAN_LOGIN_PEER;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!received && std::chrono::steady_clock::now() < giveUp) {
         qan::dispatch::mainLoop().runUntilIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    child.open();
-    ASSERT_TRUE(received.has_value()) << "no login notification from the other process";
+    peer.release();
+    ASSERT_TRUE(received.has_value()) << "no login notification from the other process in 30 s";
     EXPECT_EQ(received->at("eventName"), "login");
-    EXPECT_EQ(received->at("pid"), pid);
     EXPECT_FALSE(received->at("processName").get<std::string>().empty());
-    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(peer.exitCode(std::chrono::seconds(10)), 0);
 
     // Same user, same key: the other process's record reads here.
-    const QANLoginInfo info = QANMacLogin::sharedInstance().getCurLoginInfo();
+    QANMacLogin here(environment(defaultLoginKeyStore()));
+    const QANLoginInfo info = here.getCurLoginInfo();
     EXPECT_EQ(info.openId, "o");
     EXPECT_EQ(info.accessToken, "AT1");
 }
 
 }  // namespace
+}  // namespace login_test

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ TEST_F(LoginTest, LoginIsStoredEncryptedAndLogoutClearsIt) {
     EXPECT_EQ(raw->find("RT1"), std::string::npos);
     EXPECT_EQ(raw->find("open-1"), std::string::npos);
 
-    QANMacTessel::publicTessel().setInt64(now_ - 5, std::string(QANMacLogin::kCheckSuccTimeKey));
+    store().setInt64(now_ - 5, std::string(QANMacLogin::kCheckSuccTimeKey));
     login_->logout("user");
     EXPECT_EQ(drainEvents(), Events{"logout"});
     EXPECT_EQ(rawStored(), "");
@@ -72,8 +73,7 @@ TEST_F(LoginTest, StoredRecordsAreReadAsTheyDeserve) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QANMacTessel::publicTessel().setString(c.stored,
-                                                           std::string(QANMacLogin::kSaveInfoKey)));
+        ASSERT_TRUE(store().setString(c.stored, std::string(QANMacLogin::kSaveInfoKey)));
         EXPECT_EQ(login_->getCurLoginInfo().checkLoginInfo(), c.loggedIn);
         EXPECT_EQ(drainEvents(), c.events);
         if (c.keptAsIs) {
@@ -131,23 +131,18 @@ TEST_F(LoginTest, BackendCheckIsDueAfterTheLaunchOrRegularInterval) {
         {600, false, false}, {-601, false, true},
     };
     for (const auto& c : cases) {
-        QANMacTessel::publicTessel().setInt64(now_ - c.checkedAgo,
-                                              std::string(QANMacLogin::kCheckSuccTimeKey));
+        store().setInt64(now_ - c.checkedAgo, std::string(QANMacLogin::kCheckSuccTimeKey));
         EXPECT_EQ(login_->isNeedSvrCheck(QANLoginInfo{}, c.isLaunch), c.due)
             << c.checkedAgo << " launch " << c.isLaunch;
     }
-    QANMacTessel::publicTessel().setInt64(0, std::string(QANMacLogin::kCheckSuccTimeKey));
+    store().setInt64(0, std::string(QANMacLogin::kCheckSuccTimeKey));
     EXPECT_TRUE(login_->isNeedSvrCheck(QANLoginInfo{}, false));
 }
 
 TEST_F(LoginTest, RecordThatCannotBeSealedIsNotStored) {
-    QANMacLoginEnvironment env;
-    env.now = [this] { return now_; };
-    env.schedule = [](int64_t, std::function<void()>) {};
     // A folder where the key file should be: no key can be kept.
     std::filesystem::create_directories(root_.path() / "blocked.key");
-    env.keyStore = makeFileLoginKeyStore(root_.path() / "blocked.key");
-    QANMacLogin login(std::move(env));
+    QANMacLogin login(environment(makeFileLoginKeyStore(root_.path() / "blocked.key")));
     login.onLoginSuccWithLoginInfo(record());
     EXPECT_EQ(drainEvents(), Events{"loginFail"});
     EXPECT_EQ(rawStored(), std::nullopt);

@@ -1,6 +1,8 @@
 #pragma once
 // Where the per-user key that encrypts the stored login record is kept: the Secret Service when
-// the session offers one, else a 0600 file under the config folder. Never a built-in key.
+// the session offers one, else a 0600 file under the config folder. Never a built-in key. Which
+// of the two holds a user's key is chosen once and recorded, so that every process of the user
+// uses the same key.
 //
 //   auto keys = defaultLoginKeyStore();
 //   std::string error;
@@ -31,6 +33,10 @@ std::shared_ptr<LoginKeyStore> makeFileLoginKeyStore(std::filesystem::path file)
 std::shared_ptr<LoginKeyStore> makeSecretServiceLoginKeyStore();
 // configHome()/qandor/login/record.key
 std::filesystem::path defaultLoginKeyFile();
-// An existing key file wins, so every process of the user keeps using the key it found first;
-// otherwise the Secret Service when a session bus offers it; otherwise a new key file.
+// configHome()/qandor/login/key-source: "secret-service\n" or "file\n".
+std::filesystem::path defaultLoginKeySourceFile();
+// The user's key from the recorded place. Without a record the place is chosen and recorded
+// first: a key file that already exists; else the Secret Service when the session offers one;
+// else a new key file. A recorded place that fails is an error; the other one is never used
+// instead.
 std::shared_ptr<LoginKeyStore> defaultLoginKeyStore();
