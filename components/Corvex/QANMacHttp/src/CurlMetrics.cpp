@@ -43,14 +43,13 @@ std::optional<std::string> protocolName(long version) {
 
 }  // namespace
 
-QANMacHttpTaskMetrics collectMetrics(void* handle, double addedAt, std::optional<double> bodySentAt,
-                                     bool bodyInline) {
+QANMacHttpTaskMetrics collectMetrics(void* handle, double redirectMs, double addedAt,
+                                     std::optional<double> bodySentAt, bool bodyInline) {
     auto* easy = static_cast<CURL*>(handle);
     QANMacHttpTransactionMetrics t;
 
-    // With redirects curl sums each phase over all requests; the sums are placed after the
-    // redirect time, where the last request started.
-    const double start = phase(easy, CURLINFO_REDIRECT_TIME_T).value_or(0.0);
+    // The last request's phases are placed after the redirects, where it started.
+    const double start = redirectMs;
     const std::optional<double> lookup = phase(easy, CURLINFO_NAMELOOKUP_TIME_T);
     const std::optional<double> connect = phase(easy, CURLINFO_CONNECT_TIME_T);
     const std::optional<double> secure = phase(easy, CURLINFO_APPCONNECT_TIME_T);

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include "CurlMetrics.h"
+#include "RedirectPolicy.h"
 
 namespace qanmac_http {
 
@@ -46,8 +47,11 @@ struct CurlSession::Task {
     CurlResult result;
     char errorText[CURL_ERROR_SIZE] = {};
     size_t bodyOffset = 0;
-    double addedAt = 0;                // steady ms when handed to the multi handle
+    double startedAt = 0;              // steady ms when the first request was handed over
+    double addedAt = 0;                // steady ms when the current request was handed over
     std::optional<double> bodySentAt;  // steady ms when the last body byte went to curl
+    bool keepOrigin = false;           // it carries credentials: see RedirectPolicy.h
+    long redirects = 0;
 };
 
 namespace {
@@ -156,58 +160,98 @@ void CurlSession::addPending() {
         if (!idle_.empty()) {
             easy = static_cast<CURL*>(idle_.back());
             idle_.pop_back();
-            curl_easy_reset(easy);
         } else {
             easy = curl_easy_init();
         }
         task->easy = easy;
-        const CurlTransfer& t = task->transfer;
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, task.get());
-        curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-        // Over HTTP/2 a burst of commands shares one connection instead of opening one each.
-        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, task->errorText);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(std::max(t.timeoutSeconds, 0.001) * 1000.0));
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &task->result);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &task->result);
-        if (t.post) {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            const std::string& body = *task->transfer.body;
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(body.size()));
-            if (body.size() < kInlineBodyLimit) {
-                // Goes out in the same write as the headers: no extra round on the wire.
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-            } else {
-                curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
-                curl_easy_setopt(easy, CURLOPT_READDATA, task.get());
-                curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeek);
-                curl_easy_setopt(easy, CURLOPT_SEEKDATA, task.get());
-            }
-        } else {
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        }
-        for (const auto& [name, value] : t.headers.fields()) {
-            // "Name;" sends a header with an empty value; "Name:" would remove it.
-            const std::string line = value.empty() ? name + ";" : name + ": " + value;
-            task->headerList = curl_slist_append(task->headerList, line.c_str());
-        }
-        // Small bodies go out at once, without waiting for "100 Continue".
-        task->headerList = curl_slist_append(task->headerList, "Expect:");
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, task->headerList);
-        task->addedAt = steadyMs();
-        curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+        task->keepOrigin = carriesCredentials(task->transfer.headers);
+        task->startedAt = steadyMs();
+        request(*task);
         running_.push_back(std::move(task));
     }
+}
+
+// Redirects are followed here rather than by curl, which would hand every header field to
+// whatever host a redirect names.
+void CurlSession::request(Task& task) {
+    CURL* easy = static_cast<CURL*>(task.easy);
+    curl_easy_reset(easy);
+    const CurlTransfer& t = task.transfer;
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &task);
+    curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+    // Over HTTP/2 a burst of commands shares one connection instead of opening one each.
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, task.errorText);
+    const double elapsedMs = steadyMs() - task.startedAt;
+    const double timeoutMs = std::max(t.timeoutSeconds * 1000.0 - elapsedMs, 1.0);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &task.result);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &task.result);
+    if (t.post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        const std::string& body = *t.body;
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        if (body.size() < kInlineBodyLimit) {
+            // Goes out in the same write as the headers: no extra round on the wire.
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+        } else {
+            curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
+            curl_easy_setopt(easy, CURLOPT_READDATA, &task);
+            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeek);
+            curl_easy_setopt(easy, CURLOPT_SEEKDATA, &task);
+        }
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_slist_free_all(task.headerList);
+    task.headerList = nullptr;
+    for (const auto& [name, value] : t.headers.fields()) {
+        // "Name;" sends a header with an empty value; "Name:" would remove it.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        task.headerList = curl_slist_append(task.headerList, line.c_str());
+    }
+    // Small bodies go out at once, without waiting for "100 Continue".
+    task.headerList = curl_slist_append(task.headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, task.headerList);
+    task.bodyOffset = 0;
+    task.bodySentAt.reset();
+    task.addedAt = steadyMs();
+    curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+}
+
+bool CurlSession::followRedirect(Task& task) {
+    CURL* easy = static_cast<CURL*>(task.easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    if (!isRedirectStatus(status) || !location ||
+        !mayFollowRedirect(task.transfer.url, location, task.keepOrigin)) {
+        return false;
+    }
+    if (task.redirects == kMaxRedirects) {
+        task.result.error = QANError{"QANMacHttp_transport", CURLE_TOO_MANY_REDIRECTS,
+                                     "more than " + std::to_string(kMaxRedirects) + " redirects"};
+        return false;
+    }
+    ++task.redirects;
+    task.transfer.url = location;
+    // As browsers do: a POST answered with 301, 302 or 303 is asked again with GET.
+    if (task.transfer.post && status != 307 && status != 308) {
+        task.transfer.post = false;
+        task.transfer.body.reset();
+    }
+    task.result.responseHeaders = {};
+    task.result.body.clear();
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
+    request(task);
+    return true;
 }
 
 void CurlSession::work() {
@@ -244,6 +288,7 @@ void CurlSession::work() {
 }
 
 void CurlSession::finish(Task* task, int curlCode) {
+    if (curlCode == CURLE_OK && followRedirect(*task)) return;
     CURL* easy = task->easy;
     CurlResult& result = task->result;
     char* effectiveUrl = nullptr;
@@ -264,7 +309,7 @@ void CurlSession::finish(Task* task, int curlCode) {
 
     if (metricsCallback_) {
         metricsCallback_(
-            collectMetrics(easy, task->addedAt, task->bodySentAt,
+            collectMetrics(easy, task->addedAt - task->startedAt, task->addedAt, task->bodySentAt,
                            task->transfer.body && task->transfer.body->size() < kInlineBodyLimit),
             task->transfer.taskIdentifier);
     }

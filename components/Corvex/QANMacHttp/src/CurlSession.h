@@ -62,6 +62,10 @@ class CurlSession {
   private:
     void work();
     void addPending();
+    // Sets the easy handle up for the task's current URL and hands it to the multi handle.
+    void request(Task& task);
+    // True when the answer was a redirect the task follows; it is then under way again.
+    bool followRedirect(Task& task);
     void finish(Task* task, int curlCode);
 
     MetricsCallback metricsCallback_;

@@ -73,6 +73,22 @@ Outcome HttpTest::send(const std::shared_ptr<QANMacJsonCmdRequest>& request) {
     return *outcome;
 }
 
+PlainOutcome HttpTest::sendPlain(const std::shared_ptr<QANMacHttpRequest>& request) {
+    auto outcome = std::make_shared<PlainOutcome>();
+    client().sendHttpRequest(
+        request,
+        [outcome](const std::shared_ptr<QANMacHttpResponse>& response) {
+            outcome->response = response;
+            outcome->done = true;
+        },
+        [outcome](const QANError& error) {
+            outcome->error = error;
+            outcome->done = true;
+        });
+    EXPECT_TRUE(drainUntil([&] { return outcome->done; })) << "no answer";
+    return *outcome;
+}
+
 bool HttpTest::drainUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (true) {

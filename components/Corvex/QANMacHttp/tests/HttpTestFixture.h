@@ -29,6 +29,12 @@ struct Outcome {
     std::optional<QANError> error;
 };
 
+struct PlainOutcome {
+    bool done = false;
+    std::shared_ptr<QANMacHttpResponse> response;
+    std::optional<QANError> error;
+};
+
 class HttpTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -40,6 +46,8 @@ class HttpTest : public ::testing::Test {
     void resetClient();
     // Sends and waits (on the main loop) until a listener operation ran.
     Outcome send(const std::shared_ptr<QANMacJsonCmdRequest>& request);
+    // The same for a plain request.
+    PlainOutcome sendPlain(const std::shared_ptr<QANMacHttpRequest>& request);
     // Runs the main loop until `done` or a generous deadline; false on the deadline.
     bool drainUntil(const std::function<bool()>& done);
 

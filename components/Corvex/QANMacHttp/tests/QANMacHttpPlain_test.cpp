@@ -13,30 +13,7 @@ namespace {
 using corvex::testing::FakeHttpReply;
 using ::testing::IsEmpty;
 
-struct PlainOutcome {
-    bool done = false;
-    std::shared_ptr<QANMacHttpResponse> response;
-    std::optional<QANError> error;
-};
-
-class QANMacHttpPlainTest : public HttpTest {
-  protected:
-    PlainOutcome sendPlain(const std::shared_ptr<QANMacHttpRequest>& request) {
-        auto outcome = std::make_shared<PlainOutcome>();
-        client().sendHttpRequest(
-            request,
-            [outcome](const std::shared_ptr<QANMacHttpResponse>& response) {
-                outcome->response = response;
-                outcome->done = true;
-            },
-            [outcome](const QANError& error) {
-                outcome->error = error;
-                outcome->done = true;
-            });
-        EXPECT_TRUE(drainUntil([&] { return outcome->done; }));
-        return *outcome;
-    }
-};
+using QANMacHttpPlainTest = HttpTest;
 
 TEST_F(QANMacHttpPlainTest, SendsEachKindAsItSays) {
     struct Case {

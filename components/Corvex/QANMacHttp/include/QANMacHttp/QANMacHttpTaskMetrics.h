@@ -1,8 +1,8 @@
 #pragma once
 // What the HTTP session knows of one task once it is done: its identifier, the URL it ended
 // at, the status, and the timing of its transactions. The libcurl session reports one
-// transaction, for the request the task ended with; after redirects curl sums each phase over
-// all requests, and those sums are placed after the redirect time.
+// transaction, for the request the task ended with; after redirects its phases are placed
+// after the time the earlier requests took.
 
 #include <cstdint>
 #include <optional>
