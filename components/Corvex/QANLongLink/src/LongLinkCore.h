@@ -63,6 +63,7 @@ struct QANLongLink::Core : std::enable_shared_from_this<QANLongLink::Core> {
     std::vector<std::shared_ptr<const WSReceiver>> receivers;
 
     std::atomic<bool> started{false};
+    std::atomic<bool> noHostReported{false};  // said once until a host is set
     std::atomic<double> heartInterval{kDefaultHeartInterval};
 
     // Used on the link's queue only.

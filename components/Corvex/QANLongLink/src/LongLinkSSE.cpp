@@ -110,9 +110,14 @@ void QANLongLink::Core::startSSE(const std::string& path,
     }
     const auto current = currentSettings();
     const bool release = (env.jsonCmdEnvType ? env.jsonCmdEnvType() : 0) == 0;
+    const std::string& linkHost = release ? current.releaseHost : current.testHost;
+    if (linkHost.empty()) {
+        LONGLINK_ERROR("SSE 请求失败: %@", "长链接未设置 host");
+        end(false, {kErrorDomain, kErrorRequestFailed, "no long-link host is set"});
+        return;
+    }
     SseSession::Request request;
-    request.url = std::string(current.secure ? "https://" : "http://") +
-                  (release ? current.releaseHost : current.testHost) + *relative;
+    request.url = std::string(current.secure ? "https://" : "http://") + linkHost + *relative;
 
     QANMacHttpHeaders fields;
     fields.set("Accept", "text/event-stream");

@@ -23,6 +23,13 @@ void QANLongLink::Core::buildSocket() {
         webSocket.reset();
         LONGLINK_INFO("关闭旧webSocket");
     }
+    if (host().empty()) {
+        if (!noHostReported.exchange(true)) LONGLINK_INFO("长链接未设置 host，不建立连接");
+        // The keep-alive timer connects once a host is set.
+        if (!keepAliveTimer) startKeepAliveTimer();
+        return;
+    }
+    noHostReported = false;
     const std::string url = socketURL();
     LONGLINK_INFO("创建新的webSocektaaa url:%@", url.c_str());
     tap("lifecycle", "init_ws", url);
@@ -61,6 +68,8 @@ void QANLongLink::Core::keepAliveTick() {
         LONGLINK_INFO("发送WebSocket ping消息");
         return;
     }
+    // Without a host there is nothing to reconnect to; that was said once already.
+    if (host().empty()) return;
     LONGLINK_INFO("WebSocket连接已断开，尝试重新连接");
     buildSocket();
 }

@@ -231,7 +231,9 @@ TEST_F(LongLinkTest, RefusesRequestsItCannotMake) {
         ASSERT_EQ(ends.size(), 1u);
         EXPECT_FALSE(ends[0].first);
         EXPECT_EQ(ends[0].second.code, c.code);
-        if (c.message) EXPECT_EQ(ends[0].second.message, c.message);
+        if (c.message) {
+            EXPECT_EQ(ends[0].second.message, c.message);
+        }
     }
     EXPECT_TRUE(fake_->snapshot().httpRequests.empty());
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,34 @@ TEST_F(LongLinkTest, HostFollowsTheJsonCommandEnvironment) {
         EXPECT_EQ(link->socketURL(), c.expected);
     }
     EXPECT_TRUE(QANLongLinkSettings{}.secure) << "wss unless configured otherwise";
+}
+
+TEST_F(LongLinkTest, WithoutAHostNothingConnectsAndThatIsSaidOnce) {
+    TapRecorder taps;
+    auto link = makeLink();
+    const QANLongLinkSettings withHost = link->settings();
+    link->setSettings(QANLongLinkSettings{});
+    link->setHeartInterval(0.05);
+    link->startWSWithDelay(0);
+    ASSERT_TRUE(pumpUntil([&] { return logged("正式启动长链接"); }));
+    pumpFor(300ms);  // several keep-alive periods
+    const auto lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "长链接未设置 host，不建立连接"), 1);
+    EXPECT_FALSE(logged("WebSocket连接已断开，尝试重新连接"));
+    EXPECT_EQ(taps.count("init_ws"), 0u) << "no socket may be made for wss:///";
+    EXPECT_EQ(fake_->snapshot().connections, 0);
+
+    std::optional<QANError> sseError;
+    link->startSSEWithPath("/qanmac/feedback/stream", std::nullopt, std::nullopt, std::nullopt, {},
+                           [&](bool, const QANError& error) { sseError = error; });
+    ASSERT_TRUE(sseError.has_value());
+    EXPECT_EQ(sseError->code, QANLongLink::kErrorRequestFailed);
+    EXPECT_TRUE(fake_->snapshot().httpRequests.empty());
+
+    // Once a host is set, the keep-alive timer connects.
+    link->setSettings(withHost);
+    EXPECT_TRUE(pumpUntil([&] { return fake_->snapshot().connections == 1; }));
+    EXPECT_EQ(taps.count("init_ws"), 1u);
 }
 
 TEST_F(LongLinkTest, SendWSMsgOnlyAnnouncesTheText) {

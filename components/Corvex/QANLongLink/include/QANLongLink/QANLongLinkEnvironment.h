@@ -9,8 +9,9 @@
 //   QANLongLink::sharedInstance().setSettings(settings);
 //
 // The shared link uses QANLongLinkEnvironment::system(): the device identifier, the login
-// state and the JSON-command client of the bundle. No host is built in: without settings the
-// link fails to connect and says so in its log.
+// state and the JSON-command client of the bundle. No host is built in: without one the link
+// does not connect (it says so once in its log and connects once a host is set) and
+// server-sent-events requests fail at once.
 
 #include <chrono>
 #include <cstdint>
