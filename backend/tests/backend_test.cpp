@@ -43,7 +43,7 @@ QANMacHttp& BackendTest::client() {
     env.readEnvType = [] { return 0; };
     env.writeEnvType = [](int64_t) {};
     env.sentu36 = [] { return std::string(kSentu36); };
-    env.currentLogin = [this] { return login; };
+    env.currentLogin = [this] { return currentLogin ? currentLogin() : login; };
     env.reportEvent = [](const std::string&, const nlohmann::json&) {};
     env.randomBelow = [](uint64_t) { return uint64_t{1}; };
     QANMacHttpSettings settings;

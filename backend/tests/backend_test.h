@@ -45,6 +45,8 @@ class BackendTest : public ::testing::Test {
 
     // What the client signs with; set before client().
     QANLoginInfo login;
+    // When set, asked at each command instead of `login`.
+    std::function<QANLoginInfo()> currentLogin;
     std::string tokenOverride;  // non-empty: sign with this token instead
 
     qan::testsupport::TestRoot root_;

@@ -1,0 +1,126 @@
+// The login facade against the stand-in: the test accounts are checked, refreshed and named;
+// any other login is refused, which logs it out.
+
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "QANMacLogin/QANMacLogin.h"
+#include "QANMacTessel/QANMacTessel.h"
+#include "backend_test.h"
+#include "tessel/libTessel/Tessel.h"
+
+namespace qan_backend::testing {
+namespace {
+
+using nlohmann::json;
+
+struct Result {
+    bool done = false;
+    bool result = false;
+    bool needLogout = false;
+    QANError error;
+};
+
+class LoginTest : public BackendTest {
+  protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        QANMacTessel::setupIsRelease(false, "", "");
+        const auto folder = root_.path() / "public-store";
+        std::filesystem::create_directories(folder);
+        store_ = std::make_unique<QANMacTessel>(
+            Tessel::tesselWithID("com.velmora.qanmac.publicTessel", tessel::Bytes{},
+                                 folder.string(), TesselMultiProcess));
+        QANMacLoginEnvironment env;
+        env.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
+        env.schedule = [](int64_t, std::function<void()>) {};  // no periodic checks here
+        env.keyStore = makeFileLoginKeyStore(root_.path() / "login.key");
+        env.store = store_.get();
+        login_ = std::make_unique<QANMacLogin>(env);
+        // Commands carry the login they are about, as the bundle's client does.
+        currentLogin = [this] { return login_->getCurLoginInfo(); };
+        login_->initQANMacLogin([this](const std::string& cmd, const json& body,
+                                       QANMacLoginJsonSuccess success,
+                                       QANMacLoginJsonFailure failure) {
+            auto request = QANMacJsonCmdRequest::initV3WithApi(cmd, body);
+            request->setForceReleaseEnv(true);
+            client().sendQANJsonCmd(
+                request,
+                [success](const std::shared_ptr<QANMacJsonCmdResponse>& response) {
+                    success(response ? std::optional(response->responseObject) : std::nullopt);
+                },
+                failure);
+        });
+    }
+    void TearDown() override {
+        BackendTest::TearDown();
+        login_.reset();
+        if (store_->tessel()) store_->tessel()->close();
+        store_.reset();
+    }
+
+    Result run(void (QANMacLogin::*command)(const QANLoginInfo&, const QANMacLoginCompletion&)) {
+        auto result = std::make_shared<Result>();
+        (login_.get()->*command)(login_->getCurLoginInfo(),
+                                 [result](bool ok, bool needLogout, const QANError& error) {
+                                     *result = {true, ok, needLogout, error};
+                                 });
+        EXPECT_TRUE(drainUntil([&] { return result->done; })) << "no answer in time";
+        return *result;
+    }
+
+    static json account(const std::string& access, const std::string& refresh) {
+        return {{"openId", "sample-kc-0001"},
+                {"loginType", "KC"},
+                {"accessToken", access},
+                {"refreshToken", refresh}};
+    }
+
+    std::unique_ptr<QANMacTessel> store_;
+    std::unique_ptr<QANMacLogin> login_;
+};
+
+TEST_F(LoginTest, ATestAccountIsNamedCheckedAndRefreshed) {
+    login_->onLoginSuccWithLoginInfo(account("sample-kc-access", "sample-kc-refresh"));
+    ASSERT_TRUE(drainUntil([&] { return login_->getCurLoginInfo().nickName == "样例用户"; }))
+        << login_->getCurLoginInfoStr();
+    EXPECT_THAT(login_->getCurLoginInfo().headImg, ::testing::EndsWith("/icons/sample-avatar.png"));
+
+    const Result check = run(&QANMacLogin::svrCheckLogin);
+    EXPECT_TRUE(check.result) << describe(check.error);
+
+    const Result refresh = run(&QANMacLogin::refreshAccessToken);
+    ASSERT_TRUE(refresh.result) << describe(refresh.error);
+    const QANLoginInfo refreshed = login_->getCurLoginInfo();
+    EXPECT_NE(refreshed.accessToken, "sample-kc-access");
+    EXPECT_NE(refreshed.refreshToken, "sample-kc-refresh");
+    EXPECT_GT(refreshed.expireTime, static_cast<double>(std::time(nullptr)));
+    // The new tokens are the account's from now on.
+    EXPECT_TRUE(run(&QANMacLogin::svrCheckLogin).result);
+    EXPECT_TRUE(run(&QANMacLogin::refreshAccessToken).result);
+
+    for (const char* api : {"qanmac_check_login", "qanmac_refresh_token"})
+        for (const json& seen : backend_->commands(api))
+            EXPECT_EQ(seen["body"]["userInfo"]["accessToken"], "<hidden>") << api;
+}
+
+TEST_F(LoginTest, AnyOtherLoginIsRefused) {
+    login_->onLoginSuccWithLoginInfo(account("forged-access", "forged-refresh"));
+    ASSERT_TRUE(drainUntil([&] { return !backend_->commands("qanmac_get_user_info").empty(); }));
+
+    const Result check = run(&QANMacLogin::svrCheckLogin);
+    EXPECT_FALSE(check.result);
+    EXPECT_TRUE(check.needLogout);
+    EXPECT_EQ(check.error.code, 1001);
+
+    const Result refresh = run(&QANMacLogin::refreshAccessToken);
+    EXPECT_FALSE(refresh.result);
+    EXPECT_TRUE(refresh.needLogout);
+    EXPECT_THAT(refresh.error.message, ::testing::HasSubstr("refresh token not recognised"));
+    EXPECT_EQ(login_->getCurLoginInfo().nickName, "");
+}
+
+}  // namespace
+}  // namespace qan_backend::testing
