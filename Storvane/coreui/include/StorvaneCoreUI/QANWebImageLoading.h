@@ -1,0 +1,36 @@
+#pragma once
+// How store views get an image from the web: the image download and cache layer that every Qt
+// program installs once at start-up. The store's image-view loading goes through it.
+//
+//   QANWebImageLoading::setShared(std::make_shared<MyImageCache>());
+//   QANWebImageLoading::shared()->loadImage(QUrl("https://cdn/x.png"),
+//       [](const QImage& image, const std::optional<QANError>& error, int64_t cacheType) { ... });
+//
+// Without an installed layer every load completes at once with an error saying so.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QUrl>
+
+#include "qan/error/qan_error.h"
+
+class QANWebImageLoading {
+  public:
+    // Where the image came from: 0 the network, 1 the disk cache, 2 the memory cache.
+    using CacheType = int64_t;
+    // Runs once, on the main queue.
+    using Completion = std::function<void(const QImage& image, const std::optional<QANError>& error,
+                                          CacheType cacheType)>;
+
+    virtual ~QANWebImageLoading() = default;
+    virtual void loadImage(const QUrl& url, Completion completion) = 0;
+
+    // The installed layer, or a stand-in that fails every load with "no image loader".
+    static std::shared_ptr<QANWebImageLoading> shared();
+    // An empty pointer removes the installed layer.
+    static void setShared(std::shared_ptr<QANWebImageLoading> loader);
+};
