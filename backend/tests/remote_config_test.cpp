@@ -1,6 +1,7 @@
-// An update through the stand-in: the updater pulls its gray-release configuration from the
-// remote-configuration endpoint, reads the feed it names and installs the package the feed
-// offers only when the package is signed with the key the product trusts.
+// Remote configuration through the stand-in, as the product's endpoint sends it: a pull gives
+// the data file's configurations and the update configuration of the asking app; an updater
+// reads the feed that configuration names and installs the package the feed offers only when
+// it is signed with the key the product trusts.
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,9 @@
 
 #include "BackendSettings/BackendClients.h"
 #include "Ferrant/FRNetworkImpl.h"
+#include "Ferrant/FRTesselFactoryImpl.h"
+#include "Ferrant/FerrantJsonModelImpl.h"
+#include "Ferrant/FerrantSDK.h"
 #include "QANMacUpdater/QANMacUpdateManager.h"
 #include "QANMacUpdater/QANUpdater.h"
 #include "backend_test.h"
@@ -50,7 +54,7 @@ class CycleWatcher : public QANExternalUpgradeDelegate {
     std::optional<QANError> error_;
 };
 
-class UpdateTest : public BackendTest {
+class RemoteConfigTest : public BackendTest {
   protected:
     void SetUp() override {
         BackendTest::SetUp();
@@ -66,7 +70,43 @@ class UpdateTest : public BackendTest {
     }
 };
 
-TEST_F(UpdateTest, OnlyAPackageSignedWithTheTrustedKeyIsInstalled) {
+TEST_F(RemoteConfigTest, APullGivesTheDataFilesConfigurationsAndTheAppsUpdateConfiguration) {
+    auto depends = std::make_shared<FerrantDepends>();
+    depends->setHttpImpl(FRNetworkImpl::sharedInstance());
+    depends->setKvImpl(FRTesselFactoryImpl::sharedInstance());
+    depends->setJsonModelImpl(FerrantJsonModelImpl::sharedInstance());
+    auto service = FerrantSDK::createSDKWithSettings(
+        FerrantSDKSettings::settingWithAppId("qan-sample", "qan-sample-key", kSentu36, depends));
+    ASSERT_TRUE(service);
+    const auto pull = [&] {
+        auto result = std::make_shared<std::optional<QANError>>();
+        service->updateConfigWithCompleteHandler(
+            [result](const QANError& error) { *result = error; });
+        EXPECT_TRUE(drainUntil([&] { return result->has_value(); })) << "the pull never ended";
+        return result->value_or(QANError{"test", -1, "no end"});
+    };
+
+    const QANError pulled = pull();
+    ASSERT_FALSE(pulled) << describe(pulled);
+    EXPECT_FALSE(service->isSwitchOn("qan_mac_applet_entry_enabled", true));
+    EXPECT_EQ(service->intValueWithKey("key_open_app_request_timeout_sec", 0), 3);
+    QANError error;
+    const auto gray = LUUpgradeModel::fromJson(
+        service->stringValueWithKey("gray_pkg_qan-sample", std::string()).value_or(""), &error);
+    ASSERT_TRUE(gray && gray->apkBasicInfo) << describe(error);
+    EXPECT_EQ(gray->apkBasicInfo->plistUrl, backend_->baseUrl() + "/appcast/qan-sample.json");
+    const auto seen = backend_->requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_THAT(seen.back().value("target", ""), ::testing::Eq("/ferrant/v1/config/pull"));
+
+    // A failed pull reports its error and keeps what was pulled before.
+    ASSERT_TRUE(backend_->script({{"path", "/ferrant/v1/config/pull"}, {"status", 503}}));
+    EXPECT_TRUE(pull());
+    EXPECT_EQ(service->intValueWithKey("key_open_app_request_timeout_sec", 0), 3);
+    EXPECT_THAT(backend_->output(), ::testing::Not(::testing::HasSubstr("qan-sample-key")));
+}
+
+TEST_F(RemoteConfigTest, OnlyAPackageSignedWithTheTrustedKeyIsInstalled) {
     const KeyPair trusted, other;
     struct Case {
         const char* name;
