@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <string_view>
 
@@ -51,7 +52,24 @@ std::string md5Hex(std::string_view text) {
     return hex;
 }
 
+std::mutex& rewriteMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const QANMacJsonCmdRequest::ParametersRewrite>& installedRewrite() {
+    static std::shared_ptr<const QANMacJsonCmdRequest::ParametersRewrite> rewrite;
+    return rewrite;
+}
+
 }  // namespace
+
+void QANMacJsonCmdRequest::setParametersRewrite(ParametersRewrite rewrite) {
+    auto installed = rewrite ? std::make_shared<const ParametersRewrite>(std::move(rewrite))
+                             : nullptr;
+    std::lock_guard lock(rewriteMutex());
+    installedRewrite() = std::move(installed);
+}
 
 QANMacJsonCmdRequest::QANMacJsonCmdRequest() = default;
 
@@ -95,6 +113,20 @@ std::optional<nlohmann::json> QANMacJsonCmdRequest::toParameters(QANMacHttp& cli
 }
 
 const nlohmann::json* QANMacJsonCmdRequest::parametersForSend(QANMacHttp& client) {
+    const nlohmann::json* parameters = builtParameters(client);
+    std::shared_ptr<const ParametersRewrite> rewrite;
+    {
+        std::lock_guard lock(rewriteMutex());
+        rewrite = installedRewrite();
+    }
+    if (!parameters || !rewrite) return parameters;
+    std::optional<nlohmann::json> replaced = (*rewrite)(*this, *parameters);
+    if (!replaced) return parameters;
+    rewrittenParameters = std::move(replaced);
+    return &*rewrittenParameters;
+}
+
+const nlohmann::json* QANMacJsonCmdRequest::builtParameters(QANMacHttp& client) {
     if (isV3()) {
         return bodyValue ? &*bodyValue : nullptr;
     }

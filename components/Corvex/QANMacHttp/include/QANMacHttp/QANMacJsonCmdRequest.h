@@ -15,6 +15,7 @@
 // at each send.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,14 @@ inline constexpr const char* QANMacJsonCmdBusinessId = "qanmac";
 
 class QANMacJsonCmdRequest : public QANMacJsonRequest {
   public:
+    // A program-wide rewrite of the parameters every command sends (the store puts online
+    // package names into version-3 bodies). It answers the parameters to send instead, or
+    // std::nullopt to keep them. Installed once at program start; commands sent from any
+    // thread see it. An empty rewrite removes it.
+    using ParametersRewrite = std::function<std::optional<nlohmann::json>(
+        const QANMacJsonCmdRequest& request, const nlohmann::json& parameters)>;
+    static void setParametersRewrite(ParametersRewrite rewrite);
+
     // No version: refused when sent.
     QANMacJsonCmdRequest();
     static std::shared_ptr<QANMacJsonCmdRequest> initV2WithApi(
@@ -45,6 +54,8 @@ class QANMacJsonCmdRequest : public QANMacJsonRequest {
     nlohmann::json networkMetrics;
     // The version-2 parameters once built.
     std::optional<nlohmann::json> tmpParametersData;
+    // What the parameters rewrite answered for the last send.
+    std::optional<nlohmann::json> rewrittenParameters;
 
     void setForceReleaseEnv(bool force) { forceReleaseEnv = force; }
     bool isV2() const { return version == "v2"; }
@@ -57,8 +68,8 @@ class QANMacJsonCmdRequest : public QANMacJsonRequest {
     std::string toUrlWithScheme(const std::string& scheme) const;
     std::optional<nlohmann::json> toParameters(QANMacHttp& client) override;
     QANMacHttpHeaders toHeaders(QANMacHttp& client) override;
-    // What toParameters answers, without a copy: the body or the kept version-2 parameters,
-    // owned by the request; null for none.
+    // What toParameters answers, without a copy: the body or the kept version-2 parameters
+    // (as the parameters rewrite leaves them), owned by the request; null for none.
     const nlohmann::json* parametersForSend(QANMacHttp& client);
     // toHeaders for a send whose parameters are already encoded as `parametersJson` (empty for
     // none): version 3 signs that very text instead of encoding the parameters again.
@@ -79,4 +90,8 @@ class QANMacJsonCmdRequest : public QANMacJsonRequest {
                           const std::string& value);
     // Uniform in [0, 4294967294].
     static uint32_t makeNonce();
+
+  private:
+    // The body (version 3) or the kept version-2 parameters, before the rewrite.
+    const nlohmann::json* builtParameters(QANMacHttp& client);
 };
