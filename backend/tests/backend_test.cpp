@@ -1,9 +1,11 @@
 #include "backend_test.h"
 
+#include <filesystem>
 #include <thread>
 
 #include "QANMacLog/QANMacLog.h"
 #include "qan/dispatch/main_loop.h"
+#include "tessel/libTessel/Tessel.h"
 
 namespace qan_backend::testing {
 
@@ -32,6 +34,8 @@ void BackendTest::SetUp() {
 void BackendTest::TearDown() {
     client_.reset();
     qan::dispatch::mainLoop().runUntilIdle();
+    if (store_ && store_->tessel()) store_->tessel()->close();
+    store_.reset();
     if (HasFailure() && backend_) std::cerr << "qan-backend output:\n" << backend_->output();
     backend_.reset();
 }
@@ -52,6 +56,16 @@ QANMacHttp& BackendTest::client() {
     settings.networkAuthToken = tokenOverride.empty() ? backend_->authToken() : tokenOverride;
     client_ = std::make_unique<QANMacHttp>(std::move(env), std::move(settings));
     return *client_;
+}
+
+QANMacTessel& BackendTest::publicStore() {
+    if (store_) return *store_;
+    QANMacTessel::setupIsRelease(false, "", "");
+    const auto folder = root_.path() / "public-store";
+    std::filesystem::create_directories(folder);
+    store_ = std::make_unique<QANMacTessel>(Tessel::tesselWithID(
+        "com.velmora.qanmac.publicTessel", tessel::Bytes{}, folder.string(), TesselMultiProcess));
+    return *store_;
 }
 
 Outcome BackendTest::send(const std::shared_ptr<QANMacJsonCmdRequest>& request) {

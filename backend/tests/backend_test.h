@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "QANMacHttp/QANMacHttp.h"
+#include "QANMacTessel/QANMacTessel.h"
 #include "qan/testsupport/test_root.h"
 #include "qan_backend/testing/backend_process.h"
 
@@ -42,6 +43,9 @@ class BackendTest : public ::testing::Test {
     Outcome send(const std::shared_ptr<QANMacJsonCmdRequest>& request);
     Outcome sendV3(const std::string& api, const nlohmann::json& body);
     Outcome sendV2(const std::string& scene, const nlohmann::json& body);
+    // The product's public key-value store, as the bundle's facades keep their records in it,
+    // in this test's root; closed at the end of the test.
+    QANMacTessel& publicStore();
 
     // What the client signs with; set before client().
     QANLoginInfo login;
@@ -54,6 +58,7 @@ class BackendTest : public ::testing::Test {
 
   private:
     std::unique_ptr<QANMacHttp> client_;
+    std::unique_ptr<QANMacTessel> store_;
 };
 
 }  // namespace qan_backend::testing

@@ -1,15 +1,11 @@
 // The login facade against the stand-in: the test accounts are checked, refreshed and named;
 // any other login is refused, which logs it out.
 
-#include <filesystem>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "QANMacLogin/QANMacLogin.h"
-#include "QANMacTessel/QANMacTessel.h"
 #include "backend_test.h"
-#include "tessel/libTessel/Tessel.h"
 
 namespace qan_backend::testing {
 namespace {
@@ -27,17 +23,11 @@ class LoginTest : public BackendTest {
   protected:
     void SetUp() override {
         BackendTest::SetUp();
-        QANMacTessel::setupIsRelease(false, "", "");
-        const auto folder = root_.path() / "public-store";
-        std::filesystem::create_directories(folder);
-        store_ = std::make_unique<QANMacTessel>(
-            Tessel::tesselWithID("com.velmora.qanmac.publicTessel", tessel::Bytes{},
-                                 folder.string(), TesselMultiProcess));
         QANMacLoginEnvironment env;
         env.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
         env.schedule = [](int64_t, std::function<void()>) {};  // no periodic checks here
         env.keyStore = makeFileLoginKeyStore(root_.path() / "login.key");
-        env.store = store_.get();
+        env.store = &publicStore();
         login_ = std::make_unique<QANMacLogin>(env);
         // Commands carry the login they are about, as the bundle's client does.
         currentLogin = [this] { return login_->getCurLoginInfo(); };
@@ -55,10 +45,8 @@ class LoginTest : public BackendTest {
         });
     }
     void TearDown() override {
-        BackendTest::TearDown();
         login_.reset();
-        if (store_->tessel()) store_->tessel()->close();
-        store_.reset();
+        BackendTest::TearDown();
     }
 
     Result run(void (QANMacLogin::*command)(const QANLoginInfo&, const QANMacLoginCompletion&)) {
@@ -78,7 +66,6 @@ class LoginTest : public BackendTest {
                 {"refreshToken", refresh}};
     }
 
-    std::unique_ptr<QANMacTessel> store_;
     std::unique_ptr<QANMacLogin> login_;
 };
 

@@ -55,9 +55,9 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     void refuseOrClose(beast::error_code ec) {
         if (ec == http::error::body_limit) return finish(errorReply(413, "body too large"));
         if (ec == http::error::header_limit) return finish(errorReply(431, "header too large"));
-        if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
-            ec != http::error::end_of_stream && ec != http::error::partial_message)
-            return finish(errorReply(400, "malformed request"));
+        static const auto& grammar = http::make_error_code(http::error::bad_method).category();
+        const bool gone = ec == http::error::end_of_stream || ec == http::error::partial_message;
+        if (!gone && ec.category() == grammar) return finish(errorReply(400, "malformed request"));
         close();
     }
 
