@@ -1,11 +1,20 @@
 #pragma once
-// A product web view that records what it is asked to do instead of loading anything.
+// A product web view that records the loads and reloads it is asked for instead of doing them.
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "KestromWindows/QANWKWebView.h"
+#include "KestromWebView/QANWKWebView.h"
+#include "qan/testsupport/test_root.h"
+
+// A fake is a product web view all the same, on the program's one web profile; that profile
+// lives in a private root made while the test binary loads.
+inline qan::testsupport::TestRoot& webProfileRoot() {
+    static qan::testsupport::TestRoot root;
+    return root;
+}
+inline const bool kWebProfileRootReady = (webProfileRoot(), true);
 
 class FakeWebView : public QANWKWebView {
   public:
@@ -13,20 +22,10 @@ class FakeWebView : public QANWKWebView {
 
     void loadRequest(const QUrl& url, const std::string& source) override {
         loads.emplace_back(url, source);
-        source_ = source;
     }
-    void reloadWithSource(const std::string& source) override {
-        reloads.push_back(source);
-        source_ = source;
-    }
-    QWebEngineView* wkWebView() const override { return nullptr; }
-    std::string lastSource() const override { return source_; }
-
+    void reloadWithSource(const std::string& source) override { reloads.push_back(source); }
     std::vector<std::pair<QUrl, std::string>> loads;
     std::vector<std::string> reloads;
-
-  private:
-    std::string source_;
 };
 
 // Installs FakeWebView as the product web view while it lives.

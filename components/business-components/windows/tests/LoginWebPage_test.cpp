@@ -9,10 +9,12 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include "KestromWebView/QANWebViewDomainManager.h"
 #include "KestromWindows/LoginWebViewCache.h"
 #include "KestromWindows/QANLoginWindow.h"
 #include "LoginPageServer.h"
 #include "LoginTestEnvironment.h"
+#include "qan/testsupport/test_root.h"
 #include "qan/ui/testing/harness.h"
 
 // Under AddressSanitizer, libQt6WebEngineCore reports sized-delete mismatches and leaves
@@ -24,8 +26,10 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-// Web engine settings must be in place before the test binary's QApplication exists.
+// Web engine settings must be in place before the test binary's QApplication exists. The
+// program's web profile lives in a private root for the whole binary.
 const bool kWebEngineReady = [] {
+    static qan::testsupport::TestRoot root;
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -52,10 +56,16 @@ class LoginWebPage : public testing::Test {
         ASSERT_TRUE(server_.isListening());
         auto environment = testCacheEnvironment(login_);
         environment.settings.releaseHost = server_.origin().toStdString();
+        // The login page comes from loopback; product web views load white-listed hosts only.
+        QANWebViewDomainManager::setWhiteListProvider(
+            [] { return std::vector<std::string>{"127.0.0.1"}; });
         cache_ = std::make_unique<LoginWebViewCache>(environment);
     }
     void TearDown() override {
         cache_.reset();
+        // Every product web view shares the program's profile: no cookie outlives its test.
+        QANWKWebView::clearAllCookies();
+        QANWebViewDomainManager::setWhiteListProvider({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

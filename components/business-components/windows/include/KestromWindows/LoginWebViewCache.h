@@ -17,7 +17,7 @@
 #include <QUrl>
 
 #include "KestromWindows/LoginPageSettings.h"
-#include "KestromWindows/QANWKWebView.h"
+#include "KestromWebView/QANWKWebView.h"
 
 class LoginWebViewCache {
   public:
