@@ -10,6 +10,7 @@
 #include "QANSocketClient/frame_format.h"
 #include "Servalo/QANMessageCenter.h"
 #include "Servalo/ServaloLog.h"
+#include "Servalo/SocketWriteErrors.h"
 
 namespace servalo {
 
@@ -19,21 +20,36 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kGatherBytes = 64 * 1024;
 }  // namespace
 
-ServerSocketOutcome QANMessageCenter::setupSocketServer() {
+ServerSocketOutcome QANMessageCenter::openSocketServer() {
     ServerSocket opened = openServerSocket(env_.socketPath);
-    if (opened.outcome != ServerSocketOutcome::Listening) return opened.outcome;
-    listenFd_ = opened.fd;
+    if (opened.outcome == ServerSocketOutcome::Listening) {
+        loop_.sync([&] { listenFd_ = opened.fd; });
+    }
+    return opened.outcome;
+}
+
+bool QANMessageCenter::startAccepting() {
     bool watching = false;
-    loop_.sync(
-        [&] { watching = loop_.watch(listenFd_, EPOLLIN, [this](uint32_t) { acceptPending(); }); });
+    loop_.sync([&] {
+        if (listenFd_ < 0) return;
+        watching = loop_.watch(listenFd_, EPOLLIN, [this](uint32_t) { acceptPending(); });
+        if (!watching) {
+            ::close(listenFd_);
+            listenFd_ = -1;
+        }
+    });
     if (!watching) {
         SERVALO_LOG(LogLevel::Error, "[UDS] cannot watch the listening socket");
-        ::close(listenFd_);
-        listenFd_ = -1;
-        return ServerSocketOutcome::Failed;
+        return false;
     }
     SERVALO_LOG(LogLevel::Info, "[UDS] Daemon started. Listening at: %s", env_.socketPath.c_str());
-    return ServerSocketOutcome::Listening;
+    return true;
+}
+
+ServerSocketOutcome QANMessageCenter::setupSocketServer() {
+    const ServerSocketOutcome opened = openSocketServer();
+    if (opened != ServerSocketOutcome::Listening) return opened;
+    return startAccepting() ? opened : ServerSocketOutcome::Failed;
 }
 
 void QANMessageCenter::acceptPending() {
@@ -98,6 +114,10 @@ void QANMessageCenter::readFrom(const ConnectionPtr& conn) {
     ssize_t n = ::recv(conn->socketFd, chunk, sizeof chunk, 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (n <= 0) {
+        // Frames still unsent to a peer that went away: the write fails now, as it would at
+        // the next writable moment, and is handled as a broken connection (a Wine request
+        // goes to recovery, the loss is logged).
+        if (conn->unsentBytes() > 0 && !conn->shutDown) flush(conn);
         handleDisconnect(conn->socketFd);
         return;
     }
@@ -169,17 +189,19 @@ void QANMessageCenter::flush(const ConnectionPtr& conn) {
             }
             return;
         }
-        const int e = errno;
-        SERVALO_LOG(LogLevel::Warn,
-                    "write to target:%s incomplete. expected: %lu, actual: %lu, error(%s), "
-                    "errno=%d",
-                    conn->processType.c_str(), static_cast<unsigned long>(conn->unsentBytes()), 0UL,
-                    strerror(e), e);
+        const int e = n < 0 ? errno : EIO;
         std::string frames;
         frames.swap(conn->unsent);
         const std::size_t written = conn->unsentOffset;
         conn->unsentOffset = 0;
-        if (conn->processType == "wine") {
+        SERVALO_LOG(LogLevel::Warn,
+                    "write to target:%s incomplete. expected: %lu, actual: %lu, error(%s), "
+                    "errno=%d",
+                    conn->processType.c_str(), static_cast<unsigned long>(frames.size()),
+                    static_cast<unsigned long>(written), strerror(e), e);
+        // Only a broken connection means a Wine that died behind its socket; after any other
+        // failure the requests end with the connection and are answered as such.
+        if (conn->processType == "wine" && isBrokenConnectionError(e)) {
             recoverWineZombie(conn, frames, written, "写入失败 errno=" + std::to_string(e));
         }
         shutDown(conn, "write failed");

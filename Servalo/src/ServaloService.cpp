@@ -129,7 +129,7 @@ int runService(const LaterServices& later) {
     SERVALO_LOG(LogLevel::Info, "QANMessageCenter: %s",
                 store_bundle::bundlePaths().front().string().c_str());
     run(later.startBundleWatch, center);
-    switch (center.setupSocketServer()) {
+    switch (center.openSocketServer()) {
         case ServerSocketOutcome::AlreadyRunning:
             std::_Exit(0);
         case ServerSocketOutcome::Failed:
@@ -141,8 +141,11 @@ int runService(const LaterServices& later) {
     run(later.startServiceMessageHandler, center);
     monitor.startMonitoring();
     run(later.startLaunchTimer);
-
     run(later.startUpdateManager, center);
+    // Everything that takes frames is in place now; peers that connected meanwhile waited in
+    // the backlog, so none of their frames met a part that was not there yet.
+    if (!center.startAccepting()) std::_Exit(1);
+
     run(later.startContextMenuLauncher);
     run(later.startHealthAgentLauncher);
     const bool domainProbe = publicStore.getBool(kDomainProbeEnabledKey, true);

@@ -19,7 +19,8 @@ struct LaterServices {
     // Completes the store's life-cycle monitor (the restart request of an update).
     std::function<void(AppLifecycleMonitor::Environment&)> wireStoreLifecycle;
     std::function<void(QANMessageCenter&)> startBundleWatch;  // store and shortcut bundles
-    std::function<void(QANMessageCenter&)> startServiceMessageHandler;  // messages to "service"
+    // Messages to "service" and the engine services; in place before the centre accepts.
+    std::function<void(QANMessageCenter&)> startServiceMessageHandler;
     std::function<void()> startLaunchTimer;  // store start at screen lock
     std::function<void(QANMessageCenter&)> startUpdateManager;
     std::function<void()> startContextMenuLauncher;

@@ -58,6 +58,7 @@ void wireCentre(QANMessageCenter::Environment& environment) {
 void startServiceMessages(QANMessageCenter& center) {
     engines->attach(center);
     handler::PeerHooks peers;
+    peers.engineMonitorCentre = [] { return engines->startHeartBeatMonitor(); };
     peers.engineHeartbeat = [] {
         engines->heartBeatMonitor().updateLastHeartbeatTime(monotonicSeconds());
     };

@@ -13,8 +13,9 @@
 //                qan::paths::logs("com.velmora.qanmac") / "servalo.err"
 //                ($XDG_STATE_HOME/qandor/Logs/com.velmora.qanmac/servalo.err).
 //   listening    once the socket accepts, the log holds the line
-//                "[UDS] Daemon started. Listening at: <socket path>"; a connect() to the
-//                socket succeeding is the same signal.
+//                "[UDS] Daemon started. Listening at: <socket path>". A connect() succeeds a
+//                moment earlier, as soon as the socket listens: what is sent then waits in the
+//                socket until the service's parts are in place and it accepts.
 //   exit         0 when another service already answers on the socket; 1 when the socket
 //                cannot be set up (also when a non-socket or another user's file holds the
 //                path). Otherwise it runs until a signal ends it: stop it with SIGTERM by pid.

@@ -1,5 +1,7 @@
+#include <atomic>
 #include <filesystem>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "QANSocketClient/frame_format.h"
+#include "Servalo/ServaloLog.h"
 #include "message_center_fixture.h"
+#include "qan/testsupport/stderr_capture.h"
 
 namespace servalo::testing {
 namespace {
@@ -283,6 +287,64 @@ TEST_F(MessageCenterTest, PeerThatStopsReadingIsDisconnected) {
         settle();
     }
     EXPECT_TRUE(waitUntil([&] { return !center_->isProcessRegister("com.example.slow"); }));
+}
+
+TEST_F(MessageCenterTest, PeersWaitInTheBacklogUntilTheCentreAccepts) {
+    center_.reset();
+    std::atomic<int> registrations{0};
+    QANMessageCenter::Environment env;
+    env.socketPath = path_;
+    env.engineRegistered = [&](const std::string&, pid_t) { ++registrations; };
+    center_ = std::make_unique<QANMessageCenter>(loop_, env);
+    ASSERT_EQ(center_->openSocketServer(), ServerSocketOutcome::Listening);
+
+    // An engine that was already trying to reach the service gets in at once and talks first.
+    auto engine = connect();
+    ASSERT_TRUE(engine->regist("engine"));
+    ASSERT_TRUE(engine->send(event("openUrl", "engine", "engine")));
+    settle();
+    EXPECT_EQ(center_->connectionCount(), 0u);
+    EXPECT_EQ(registrations.load(), 0);
+
+    ASSERT_TRUE(center_->startAccepting());
+    EXPECT_TRUE(waitUntil([&] { return registrations.load() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return center_->engineMsgQueue().messageCount() == 1; }));
+}
+
+TEST_F(MessageCenterTest, AnUnfinishedWriteLogsWhatWasWrittenOfIt) {
+    auto reader = registered("com.example.reader");
+    auto probe = registered("com.example.probe");
+    auto sender = registered("appstore");
+    // Not the line per routed body: the blob would be logged whole.
+    struct InfoLines {
+        InfoLines() { setLogThreshold(LogLevel::Info); }
+        ~InfoLines() { setLogThreshold(LogLevel::Debug); }
+    } infoLines;
+    qan::testsupport::StderrCapture log(root_.path() / "log");
+    // Far more than the socket buffers take while the reader reads nothing.
+    const std::string body =
+        event("blob", "appstore", "com.example.reader", {{"data", std::string(2 << 20, 'x')}})
+            .dump();
+    ASSERT_TRUE(sender->sendFrame(body));
+    // Frames of one connection are routed in order: once the probe has its event, the blob has
+    // been handed to the reader's socket as far as it took it.
+    ASSERT_TRUE(sender->send(event("ping", "appstore", "com.example.probe")));
+    ASSERT_TRUE(probe->readAction("ping"));
+    reader.reset();
+    ASSERT_TRUE(waitUntil([&] { return !center_->isProcessRegister("com.example.reader"); }));
+    settle();
+    const std::string lines = log.Take();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(
+        lines, found,
+        std::regex("write to target:com\\.example\\.reader incomplete\\. expected: (\\d+), "
+                   "actual: (\\d+)")))
+        << lines;
+    const unsigned long expected = std::stoul(found[1]);
+    const unsigned long actual = std::stoul(found[2]);
+    EXPECT_EQ(expected, body.size() + piplet::kFrameHeaderBytes);
+    EXPECT_GT(actual, 0u);
+    EXPECT_LT(actual, expected);
 }
 
 TEST_F(MessageCenterTest, PeersOfAnotherUserAreRefused) {

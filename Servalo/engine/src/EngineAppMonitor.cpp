@@ -43,8 +43,8 @@ bool waitForExit(pid_t pid, int wakeFd, bool& stopped) {
     } while (ready < 0 && errno == EINTR);
     bool exited = ready > 0 && (fds[0].revents & (POLLIN | POLLHUP)) != 0;
     stopped = ready > 0 && (fds[1].revents & POLLIN) != 0 && !exited;
-    SERVALO_LOG(LogLevel::Info, "KQueue 已关闭文件描述符: %d", pidfd);
     ::close(pidfd);
+    SERVALO_LOG(LogLevel::Info, "KQueue 文件描述符已关闭。");
     return exited;
 }
 

@@ -87,6 +87,21 @@ EngineLifecycle::~EngineLifecycle() {
 
 void EngineLifecycle::engineRegistered(const std::string& role, pid_t pid,
                                        bool readyAtRegistration) {
+    if (role == "wine") {
+        // A new Wine run: a quit announced by the previous one no longer describes this one.
+        bool wasQuitting = false;
+        bool hadStarted = false;
+        {
+            std::lock_guard lock(state_.mutex);
+            wasQuitting = state_.wineIsQuitting;
+            hadStarted = state_.wineHadStartedApp;
+            state_.wineIsQuitting = false;
+        }
+        SERVALO_LOG(LogLevel::Info,
+                    "[Wine垂死保护-Service] Wine 注册(pid=%d)，重置 wineIsQuitting=%d→NO, "
+                    "wineHadStartedApp=%d(保持)",
+                    static_cast<int>(pid), wasQuitting ? 1 : 0, hadStarted ? 1 : 0);
+    }
     if (readyAtRegistration) {
         handleEngineTypeIsReady(true, role);
     } else {
@@ -151,9 +166,7 @@ void EngineLifecycle::handleStartTimeout(const std::string& role) {
     }
     ports_.queueFor(role).clearAllMessagesWithError(kEngineStartTimeout);
     sendEngineReadyTimeoutMsg(role);
-    const char* bundleId = bundleIdOf(role);
-    SERVALO_LOG(LogLevel::Info, "forceQuit:%s", bundleId);
-    if (options_.forceQuitRunningApp) options_.forceQuitRunningApp(bundleId);
+    if (options_.forceQuitRunningApp) options_.forceQuitRunningApp(bundleIdOf(role));
 }
 
 void EngineLifecycle::sendEngineReadyTimeoutMsg(const std::string& role) {
@@ -325,11 +338,15 @@ void EngineLifecycle::stopMonitorProcess(const std::string& role) {
 }
 
 void EngineLifecycle::handleEngineDisconnect() {
+    stopStartTimer("engine");
+    std::size_t links = 0;
     {
         std::lock_guard lock(state_.mutex);
+        links = state_.engineActiveShortcuts.size();
         state_.engineActiveShortcuts.clear();
     }
-    stopStartTimer("engine");
+    SERVALO_LOG(LogLevel::Info, "[互斥检查] Engine 断开，清理已建链快捷方式记录，共 %ld 条",
+                static_cast<long>(links));
 }
 
 void EngineLifecycle::handleWineDisconnectCleanup(bool recovering, bool alreadyAnnounced) {

@@ -1,7 +1,10 @@
 #include "Servalo/Engine/EngineServices.h"
 
 #include <chrono>
+#include <csignal>
+#include <unistd.h>
 
+#include "KestromBase/QANRunningApplications.h"
 #include "Servalo/ProcessUtils.h"
 #include "Servalo/ServaloLog.h"
 #include "Servalo/message_fields.h"
@@ -15,10 +18,22 @@ namespace servalo::engine {
 namespace msg = messages;
 
 namespace {
+
+constexpr const char* kAndroidEngineBundleId = "com.velmora.qanmac.engine";
+
 double monotonicSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+std::vector<pid_t> runningProcessesOfBundle(const std::string& bundleId) {
+    std::vector<pid_t> pids;
+    for (const QANRunningApplication& app : QANRunningApplications::list()) {
+        if (app.bundleIdentifier == bundleId) pids.push_back(app.pid);
+    }
+    return pids;
+}
+
 }  // namespace
 
 EngineExitDialogHooks EngineServices::exitDialogHooks(QANMessageCenter& center) {
@@ -46,6 +61,7 @@ EngineExitDialogHooks EngineServices::exitDialogHooks(QANMessageCenter& center) 
 
 EngineServices::EngineServices(EngineServicesOptions options) : options_(std::move(options)) {
     if (options_.timerQueue == nullptr) options_.timerQueue = &qan::dispatch::mainQueue();
+    if (!options_.runningApplications) options_.runningApplications = runningProcessesOfBundle;
 }
 
 EngineServices::~EngineServices() {
@@ -110,9 +126,9 @@ void EngineServices::attach(QANMessageCenter& center) {
     router_ = std::make_unique<EngineRouter>(ports, state_);
     EngineLifecycleOptions life;
     life.timerQueue = options_.timerQueue;
-    life.forceQuitRunningApp = [&center](const std::string& bundleId) {
-        center.forceKillProcess(bundleId == "com.velmora.qanmac.engine" ? msg::kEngine
-                                                                        : msg::kWine);
+    life.startTimeout = options_.startTimeout;
+    life.forceQuitRunningApp = [this, &center](const std::string& bundleId) {
+        forceQuitRunningApp(center, bundleId);
     };
     life.engineProcessEnded = [](const std::string& role) {
         qan::notify::NotificationCenter::defaultCenter().post(
@@ -126,6 +142,16 @@ void EngineServices::attach(QANMessageCenter& center) {
 void EngineServices::routeEngineMessage(const QANMessageCenter::Message& message,
                                         std::string_view bytes, const std::string& engineRole) {
     if (attached_) router_->handleToEngineTypeEvent(message, bytes, engineRole);
+}
+
+void EngineServices::forceQuitRunningApp(QANMessageCenter& center, const std::string& bundleId) {
+    // The stand-in engines run outside any bundle: their registered connection names them.
+    center.forceKillProcess(bundleId == kAndroidEngineBundleId ? msg::kEngine : msg::kWine);
+    for (pid_t pid : options_.runningApplications(bundleId)) {
+        if (pid <= 0 || pid == ::getpid()) continue;
+        SERVALO_LOG(LogLevel::Info, "forceQuit:%s pid=%d", bundleId.c_str(), static_cast<int>(pid));
+        ::kill(pid, SIGKILL);
+    }
 }
 
 int64_t EngineServices::wineDisconnectExcludePid() const {
@@ -159,8 +185,10 @@ void EngineServices::staleEngineReplaced(const std::string& role, pid_t oldPid, 
         static_cast<long>(links), static_cast<int>(oldPid), newFd);
 }
 
-EngineHeartBeatMonitor& EngineServices::heartBeatMonitor() {
-    std::call_once(monitorOnce_, [this] {
+bool EngineServices::startHeartBeatMonitor() {
+    bool made = false;
+    std::call_once(monitorOnce_, [this, &made] {
+        made = true;
         HeartBeatHooks hooks;
         hooks.now = monotonicSeconds;
         if (center_ != nullptr) {
@@ -192,6 +220,11 @@ EngineHeartBeatMonitor& EngineServices::heartBeatMonitor() {
             });
         monitor_->startMonitoring();
     });
+    return made;
+}
+
+EngineHeartBeatMonitor& EngineServices::heartBeatMonitor() {
+    startHeartBeatMonitor();
     return *monitor_;
 }
 

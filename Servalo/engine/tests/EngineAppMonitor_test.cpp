@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "qan/testsupport/stderr_capture.h"
+#include "qan/testsupport/test_root.h"
 
 namespace servalo::engine {
 namespace {
@@ -13,10 +16,13 @@ namespace {
 using Child = testing::ChildProcess;
 
 TEST(EngineAppMonitorTest, ReportsTheExitOnce) {
+    qan::testsupport::TestRoot root;
+    qan::testsupport::StderrCapture log(root.path() / "log");
     Child child;
-    ASSERT_GT(child.pid(), 0);
+    const pid_t pid = child.pid();
+    ASSERT_GT(pid, 0);
     std::promise<bool> reported;
-    EngineAppMonitor monitor(child.pid());
+    EngineAppMonitor monitor(pid);
     ASSERT_TRUE(monitor.startMonitoring([&](bool exited) { reported.set_value(exited); }));
     EXPECT_FALSE(monitor.startMonitoring([](bool) { FAIL() << "second start"; }));
     child.kill();
@@ -24,6 +30,11 @@ TEST(EngineAppMonitorTest, ReportsTheExitOnce) {
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_TRUE(answer.get());
     EXPECT_FALSE(monitor.isMonitoring());
+    const std::string lines = log.Take();
+    EXPECT_NE(lines.find("KQueue 文件描述符已关闭。"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("KQueue 检测到 PID " + std::to_string(pid) + " 已退出。"),
+              std::string::npos)
+        << lines;
 }
 
 TEST(EngineAppMonitorTest, AProcessAlreadyGoneCountsAsExited) {

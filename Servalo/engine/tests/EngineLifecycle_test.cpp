@@ -11,6 +11,8 @@
 
 #include "child_process.h"
 #include "fake_ports.h"
+#include "qan/testsupport/stderr_capture.h"
+#include "qan/testsupport/test_root.h"
 
 namespace servalo::engine {
 namespace {
@@ -119,6 +121,42 @@ TEST_F(EngineLifecycleTest, ReadyAtRegistrationOpensTheQueueWithoutATimer) {
     EXPECT_FALSE(life_->isStarting("wine"));
     ASSERT_EQ(center_.delivered.size(), 1u);
     life_->stopMonitorProcess("wine");
+}
+
+TEST_F(EngineLifecycleTest, ARegisteringWineStartsWithoutTheQuitOfTheLastOne) {
+    event(lifeEvent("engineIsQuitting", "wine", json::object()), "wine");
+    state_.wineHadStartedApp = true;
+    ASSERT_TRUE(state_.wineIsQuitting);
+    qan::testsupport::TestRoot root;
+    qan::testsupport::StderrCapture log(root.path() / "log");
+    center_.onContext([&] { life_->engineRegistered("wine", ::getpid(), true); });
+    const std::string lines = log.Take();
+    EXPECT_FALSE(state_.wineIsQuitting);
+    EXPECT_TRUE(state_.wineHadStartedApp);
+    EXPECT_NE(lines.find("[Wine垂死保护-Service] Wine 注册(pid=" + std::to_string(::getpid()) +
+                         ")，重置 wineIsQuitting=1→NO, wineHadStartedApp=1(保持)"),
+              std::string::npos)
+        << lines;
+    life_->stopMonitorProcess("wine");
+
+    // The next departure is judged by this run alone.
+    qan::testsupport::StderrCapture next(root.path() / "next");
+    center_.onContext([&] { life_->handleWineDisconnectCleanup(false); });
+    EXPECT_NE(next.Take().find("断开类型=可能crash(曾启动exe但未发quit)"), std::string::npos);
+}
+
+TEST_F(EngineLifecycleTest, EngineDepartureForgetsItsLinkedShortcuts) {
+    state_.engineActiveShortcuts = {{"com.example.a", 11}, {"com.example.b", std::nullopt}};
+    life_->startStartTimer("engine");
+    qan::testsupport::TestRoot root;
+    qan::testsupport::StderrCapture log(root.path() / "log");
+    center_.onContext([&] { life_->handleEngineDisconnect(); });
+    const std::string lines = log.Take();
+    EXPECT_TRUE(state_.engineActiveShortcuts.empty());
+    EXPECT_FALSE(life_->isStarting("engine"));
+    EXPECT_NE(lines.find("[互斥检查] Engine 断开，清理已建链快捷方式记录，共 2 条"),
+              std::string::npos)
+        << lines;
 }
 
 TEST_F(EngineLifecycleTest, EngineIsReadyCarriesTheStartSession) {

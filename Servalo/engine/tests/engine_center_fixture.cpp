@@ -7,10 +7,9 @@
 
 namespace servalo::engine::testing {
 
-EngineCenterTest::EngineCenterTest() {
+EngineCenterTest::EngineCenterTest(EngineServicesOptions options) {
     path_ = qan::paths::socketPath("qanMac.engine.socket").path().string();
     loop_.start();
-    EngineServicesOptions options;
     options.timerQueue = &timers_;
     engines_ = std::make_unique<EngineServices>(options);
     QANMessageCenter::Environment env;

@@ -19,7 +19,8 @@ namespace servalo::engine::testing {
 
 class EngineCenterTest : public ::testing::Test {
   protected:
-    EngineCenterTest();
+    // The timer queue is the fixture's own, whatever `options` says.
+    explicit EngineCenterTest(EngineServicesOptions options = {});
     ~EngineCenterTest() override;
 
     // A raw client registered under `role`, once the centre has taken the registration.

@@ -52,6 +52,7 @@ void startServiceMessageHandler(QANMessageCenter& center, PeerHooks peers) {
     hooks.storeInterval = [](const std::string& key, int32_t seconds) {
         QANMacTessel::sharedInstance().setInt32(seconds, key);
     };
+    hooks.engineMonitorCentre = std::move(peers.engineMonitorCentre);
     hooks.engineHeartbeat = std::move(peers.engineHeartbeat);
     hooks.enginePong = std::move(peers.enginePong);
     hooks.exclusiveCheckResult = std::move(peers.exclusiveCheckResult);

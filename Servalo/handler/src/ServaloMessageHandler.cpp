@@ -174,6 +174,9 @@ void ServaloMessageHandler::handleEngineHeartBeat(const nlohmann::json& message)
             if (timeout) h.storeInterval(kHeartbeatTimeoutIntervalKey, *timeout);
         }
     }
+    if (h.engineMonitorCentre && h.engineMonitorCentre()) {
+        SERVALO_LOG(LogLevel::Info, "[ServaloMessageHandler]设置 message center");
+    }
     SERVALO_LOG(LogLevel::Info, "[ServaloMessageHandler]收到心跳消息，更新最近上报时间");
     if (h.engineHeartbeat) h.engineHeartbeat();
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "Servalo/Handler/QANUpdateManager.h"
 #include "fake_center.h"
+#include "qan/testsupport/stderr_capture.h"
 #include "qan/testsupport/test_root.h"
 
 namespace servalo::handler {
@@ -44,6 +46,7 @@ class HandlerTest : public ::testing::Test {
         hooks.storeInterval = [this](const std::string& key, int32_t s) {
             stored.emplace_back(key, s);
         };
+        hooks.engineMonitorCentre = [this] { return !std::exchange(monitorHasCentre, true); };
         hooks.engineHeartbeat = [this] { ++heartbeats; };
         hooks.enginePong = [this] { ++pongs; };
         hooks.exclusiveCheckResult = [this](const json& m) { exclusive.push_back(m); };
@@ -78,6 +81,7 @@ class HandlerTest : public ::testing::Test {
     ServaloMessageHandler handler;
     fs::path shortcutFolder;
     std::vector<std::pair<std::string, int32_t>> stored;
+    bool monitorHasCentre = false;
     int heartbeats = 0;
     int pongs = 0;
     int alivePolls = 0;
@@ -243,10 +247,12 @@ TEST_F(HandlerTest, FirstHeartbeatOfEachEngineRunStoresTheIntervals) {
                                                           {"heartbeattimeoutinterval", timeout}}),
                               "", connection("engine", 9, 12));
     };
+    qan::testsupport::StderrCapture log(root.path() / "log");
     beat(5, 15);
     beat(6, 16);                        // same run: intervals stay
     handler.setIsFirstHeartBeat(true);  // the engine's last connection ended
     beat(7, 21);
+    const std::string lines = log.Take();
     const std::vector<std::pair<std::string, int32_t>> expected = {
         {"heartbeatcheckinterval", 5},
         {"heartbeattimeoutinterval", 15},
@@ -255,6 +261,11 @@ TEST_F(HandlerTest, FirstHeartbeatOfEachEngineRunStoresTheIntervals) {
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(heartbeats, 3);
     EXPECT_FALSE(handler.isFirstHeartBeat());
+    // The monitor gets the centre once in the service's life, not once per engine run.
+    const std::string handOver = "[ServaloMessageHandler]设置 message center";
+    const auto first = lines.find(handOver);
+    EXPECT_NE(first, std::string::npos) << lines;
+    EXPECT_EQ(lines.find(handOver, first + 1), std::string::npos) << lines;
 }
 
 TEST_F(HandlerTest, MissingOrNonPositiveIntervalsAreNotStored) {

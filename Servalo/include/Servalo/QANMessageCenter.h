@@ -7,8 +7,9 @@
 //   loop.start();
 //   servalo::QANMessageCenter center(loop, {.socketPath = path,
 //                                           .launchStoreInBackground = [] { startStore(); }});
-//   if (center.setupSocketServer() != ServerSocketOutcome::Listening) return;
-//   // serves on the loop's thread from here on
+//   if (center.openSocketServer() != ServerSocketOutcome::Listening) return;  // single instance
+//   attachTheServicesThatTakeFrames(center);
+//   center.startAccepting();   // serves on the loop's thread from here on
 //
 // All socket work, routing and queue hand-outs run on the loop thread. The public methods
 // may be called from any thread: changes are posted to the loop, reads take the table's lock.
@@ -106,7 +107,14 @@ class QANMessageCenter {
     QANMessageCenter(const QANMessageCenter&) = delete;
     QANMessageCenter& operator=(const QANMessageCenter&) = delete;
 
-    // Opens the socket and starts accepting on the loop, which must be running.
+    // Probes for another service and opens the listening socket. Peers that connect wait in
+    // the backlog until startAccepting(), so that no frame arrives before everything that
+    // takes frames is in place.
+    ServerSocketOutcome openSocketServer();
+    // Starts accepting on the loop, which must be running; false (socket closed) when the
+    // listening socket cannot be watched.
+    bool startAccepting();
+    // Both of the above, for a centre whose hooks are complete at construction.
     ServerSocketOutcome setupSocketServer();
 
     void forwardMessageTo(const std::string& role, std::string_view data);

@@ -9,6 +9,7 @@
 #include "Ferrant/FerrantEnvIds.h"
 #include "Ferrant/FerrantJsonModelImpl.h"
 #include "QANMacLoderoConfig/QANMacLoderoLogImpl.h"
+#include "QANMacLoderoConfig/testing/ConfigReset.h"
 #include "qan/notify/notification_center.h"
 
 namespace {
@@ -133,6 +134,17 @@ std::shared_ptr<FerrantSDK> QANMacLoderoConfig::checkInit() const {
     return ferrantSDK_;
 }
 
+std::shared_ptr<FerrantSDK> QANMacLoderoConfig::serviceForRead() const {
+    if (!hasInit_) {
+        if (!toldReadsAnswerDefaults_.exchange(true)) {
+            LODERO_LOG(QANMacLogLevelInfo, "LoderoConfig 未设置，读取均返回默认值");
+        }
+        return nullptr;
+    }
+    std::lock_guard lock(mutex_);
+    return ferrantSDK_;
+}
+
 void QANMacLoderoConfig::switchUserId(const std::string& userId) {
     (void)userId;
     (void)checkInit();
@@ -199,45 +211,45 @@ void QANMacLoderoConfig::setProfileValue(const std::string& value, const std::st
 }
 
 bool QANMacLoderoConfig::isSwitchOn(const std::string& key, bool defaultValue) {
-    auto sdk = checkInit();
+    auto sdk = serviceForRead();
     return sdk ? sdk->isSwitchOn(key, defaultValue) : defaultValue;
 }
 
 int64_t QANMacLoderoConfig::intValueWithKey(const std::string& key, int64_t defaultValue) {
-    auto sdk = checkInit();
+    auto sdk = serviceForRead();
     return sdk ? sdk->intValueWithKey(key, defaultValue) : defaultValue;
 }
 
 float QANMacLoderoConfig::floatValueWithKey(const std::string& key, float defaultValue) {
-    auto sdk = checkInit();
+    auto sdk = serviceForRead();
     return sdk ? sdk->floatValueWithKey(key, defaultValue) : defaultValue;
 }
 
 std::optional<std::string> QANMacLoderoConfig::stringValueWithKey(
     const std::string& key, const std::optional<std::string>& defaultValue) {
-    auto sdk = checkInit();
+    auto sdk = serviceForRead();
     return sdk ? sdk->stringValueWithKey(key, defaultValue) : defaultValue;
 }
 
 std::optional<nlohmann::json> QANMacLoderoConfig::arrayValueWithKey(
     const std::string& key, const std::optional<nlohmann::json>& defaultValue) {
-    auto sdk = checkInit();
+    auto sdk = serviceForRead();
     return sdk ? sdk->arrayValueWithKey(key, defaultValue) : defaultValue;
 }
 
 std::optional<nlohmann::json> QANMacLoderoConfig::mapValueWithKey(
     const std::string& key, const std::optional<nlohmann::json>& defaultValue) {
-    auto sdk = checkInit();
+    auto sdk = serviceForRead();
     return sdk ? sdk->mapValueWithKey(key, defaultValue) : defaultValue;
 }
 
 std::vector<std::string> QANMacLoderoConfig::allConfigKeys() {
-    auto sdk = checkInit();
+    auto sdk = serviceForRead();
     return sdk ? sdk->allConfigKeys() : std::vector<std::string>{};
 }
 
 bool QANMacLoderoConfig::hasConfigInfoWithKey(const std::string& key) {
-    auto sdk = checkInit();
+    auto sdk = serviceForRead();
     return sdk && sdk->configInfoWithKey(key).has_value();
 }
 
@@ -280,4 +292,24 @@ void QANMacLoderoConfig::onConfigPullTypeAllProcessFinished(const QANError& erro
         qan::notify::NotificationCenter::defaultCenter().post(
             kQANLoderoConfigRequestFinishedNotification);
     }
+}
+
+void qanmac_lodero::testing::resetConfig() {
+    QANMacLoderoConfig& config = QANMacLoderoConfig::sharedInstance();
+    std::shared_ptr<FerrantSDK> sdk;
+    config.configQueue_.sync([&] {
+        std::lock_guard lock(config.mutex_);
+        sdk = std::move(config.ferrantSDK_);
+        config.settings_.reset();
+        config.userId_.clear();
+        config.sentu_.clear();
+        config.appId_.clear();
+        config.appKey_.clear();
+        config.profiles_.reset();
+        config.isRelease_ = false;
+        config.hasInit_ = false;
+        config.hasNotifiedFirstRequestFinished_ = false;
+        config.toldReadsAnswerDefaults_ = false;
+    });
+    if (sdk) sdk->waitForPendingEvents();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "QANMacLoderoConfig/QANMacLoderoConfig.h"
+#include "QANMacLoderoConfig/testing/ConfigReset.h"
 #include "facade_log_fixture.h"
 
 namespace {
@@ -35,6 +36,10 @@ class QANMacLoderoConfigCTest : public FacadeTest {
         server_.install();
         QANMacLoderoConfigC_Setup("user", "sentu", true, "10001", "key");
         QANMacLoderoConfig::sharedInstance().ferrantSDK()->waitForPendingEvents();
+    }
+    void TearDown() override {
+        qanmac_lodero::testing::resetConfig();
+        FacadeTest::TearDown();
     }
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Ferrant/FRNetworkImpl.h"
+#include "QANMacLoderoConfig/testing/ConfigReset.h"
 #include "facade_log_fixture.h"
 #include "qan/notify/notification_center.h"
 
@@ -30,6 +31,10 @@ void settle() {
 
 class QANMacLoderoConfigTest : public FacadeTest {
   protected:
+    void TearDown() override {
+        qanmac_lodero::testing::resetConfig();
+        FacadeTest::TearDown();
+    }
     void setUp(bool isRelease = true, std::optional<FerrantProfiles> profiles = std::nullopt) {
         server_.install();
         config().setupWithUserId("user-1", "sentu-A", isRelease, "10001", "app-key", profiles);
@@ -37,7 +42,7 @@ class QANMacLoderoConfigTest : public FacadeTest {
     }
 };
 
-TEST_F(QANMacLoderoConfigTest, CallsBeforeSetupAnswerTheDefaultAndLogTheError) {
+TEST_F(QANMacLoderoConfigTest, ReadsBeforeSetupAnswerTheDefaultQuietlyChangesAreRefused) {
     const std::vector<std::function<bool()>> reads = {
         [] { return config().isSwitchOn("k", true) == true; },
         [] { return config().intValueWithKey("key_open_app_request_timeout_sec", 3) == 3; },
@@ -51,16 +56,28 @@ TEST_F(QANMacLoderoConfigTest, CallsBeforeSetupAnswerTheDefaultAndLogTheError) {
         [] { return config().allConfigKeys().empty(); },
         [] { return !config().hasConfigInfoWithKey("k"); },
     };
+    // A program that never sets remote configuration up (the background service) only reads:
+    // its defaults are what it means, so no read is an error and the fact is told once.
     for (size_t i = 0; i < reads.size(); ++i) {
-        clearRecords();
         EXPECT_TRUE(reads[i]()) << "read " << i;
+    }
+    EXPECT_TRUE(recordsWith(kNotInit).empty());
+    const auto told = recordsWith("LoderoConfig 未设置");
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ(QANMacLogLevelInfo, told[0].level);
+
+    const std::vector<std::function<void()>> changes = {
+        [] { config().switchSentu("x"); },
+        [] { config().switchEnvironment(false); },
+        [] { config().setProfileValue("v", "k"); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        clearRecords();
+        changes[i]();
         const auto errors = recordsWith(kNotInit);
-        ASSERT_EQ(1u, errors.size()) << "read " << i;
+        ASSERT_EQ(1u, errors.size()) << "change " << i;
         EXPECT_EQ(QANMacLogLevelError, errors[0].level);
     }
-    config().switchSentu("x");
-    config().switchEnvironment(false);
-    config().setProfileValue("v", "k");
     EXPECT_FALSE(config().hasInit());
     EXPECT_EQ("", config().sentu());
     EXPECT_EQ(nullptr, config().ferrantSDK());

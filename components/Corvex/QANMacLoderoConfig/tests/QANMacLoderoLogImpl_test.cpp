@@ -1,6 +1,7 @@
 #include "QANMacLoderoConfig/QANMacLoderoLogImpl.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,17 @@
 
 namespace {
 
-class LoderoLogBridgeTest : public qanfacade::testing::FacadeTest {};
+// The bridge's level is process-wide: each test finds it as the last one left it otherwise.
+class LoderoLogBridgeTest : public qanfacade::testing::FacadeTest {
+  protected:
+    void TearDown() override {
+        QANMacLoderoLogImpl::sharedInstance()->setLogLevel(level_);
+        FacadeTest::TearDown();
+    }
+
+  private:
+    int64_t level_ = QANMacLoderoLogImpl::sharedInstance()->logLevel();
+};
 
 TEST(QANMacTalonLogBridge, MapsServiceLevelsToLoggerLevels) {
     const std::vector<std::pair<int64_t, QANMacLogLevel>> cases = {
@@ -64,10 +75,18 @@ TEST_F(LoderoLogBridgeTest, LoderoBridgeWritesTagListsAsOneTag) {
 }
 
 TEST(QANMacTalonLogBridgeEarly, LinesBeforeTheLoggerIsSetUpAreDropped) {
-    qan::testsupport::TestRoot root;
-    QANMacLoderoLogImpl::sharedInstance()->log(4, std::string("Tag"), "f.cpp", "fn", 1, "early");
-    QANMacTalonLogBridge::write(QANMacLogLevelError, "Tag", "f.cpp", "fn", 1, "early %d", 2);
-    EXPECT_EQ(nullptr, QANMacLog::loggerForIdentifier(QANMacLog::kDefaultLoggerIdentifier));
+    // Loggers live as long as the process: only a fresh one has none yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qan::testsupport::TestRoot root;
+            QANMacLoderoLogImpl::sharedInstance()->log(4, std::string("Tag"), "f.cpp", "fn", 1,
+                                                       "early");
+            QANMacTalonLogBridge::write(QANMacLogLevelError, "Tag", "f.cpp", "fn", 1, "early %d",
+                                        2);
+            std::exit(QANMacLog::loggerForIdentifier(QANMacLog::kDefaultLoggerIdentifier) ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(QANMacTalonLogBridgeFlush, FlushRunsTheInstalledHandler) {

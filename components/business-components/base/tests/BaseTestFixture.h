@@ -12,6 +12,7 @@
 
 #include "QANMacLog/QANMacLog.h"
 #include "QANMacTessel/QANMacTessel.h"
+#include "QANMacTessel/testing/StoresReset.h"
 #include "qan/testsupport/test_root.h"
 
 namespace kestrom::testing {
@@ -53,12 +54,17 @@ class BaseTest : public ::testing::Test {
     std::vector<std::string> lines_;
 };
 
-// The same with the key-value stores set up below the private root.
+// The same with the key-value stores set up below the private root. The stores stay open for
+// the whole process otherwise: closing them keeps one test's values out of the next one.
 class PublicStoreTest : public BaseTest {
   protected:
     void SetUp() override {
         BaseTest::SetUp();
         QANMacTessel::setupIsRelease(true, "kestrom-base-test", "");
+    }
+    void TearDown() override {
+        qanmac_tessel::testing::resetStores();
+        BaseTest::TearDown();
     }
 };
 

@@ -91,6 +91,8 @@ TEST_F(EngineInfoCenterTest, InfoPlistValuesAndCache) {
 TEST_F(EngineInfoCenterTest, CachesStayWholeAcrossThreads) {
     writeBundle(slotBundle(QANApkEngineSlotStable), {{"CFBundleVersion", text("5")}});
     writeVersions({{"BuildNo", "6"}});
+    // The VMS configuration is cached for the whole process: an earlier test's file may be in it.
+    ASSERT_EQ(center.getVmsBuildNoStr(false), "6");
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([this, t] {

@@ -6,13 +6,18 @@
 //   later.wireMessageCenter = [&](auto& env) { engines.wire(env); };   // before the centre
 //   later.startServiceMessageHandler = [&](auto& center) { engines.attach(center); ... };
 //
-// Hooks that fire before attach() are ignored: nothing can route before the centre exists.
+// attach() must come before the centre accepts its first peer (QANMessageCenter::
+// startAccepting): hooks that fire before it are ignored.
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <vector>
 
 #include "Servalo/Engine/EngineExitDialog.h"
 #include "Servalo/Engine/EngineHeartBeatMonitor.h"
@@ -37,6 +42,11 @@ struct EngineServicesOptions {
     // message handler stored before then take effect in this run.
     std::function<HeartBeatSettings()> readHeartBeat;
     qan::dispatch::Queue* timerQueue = nullptr;  // defaults to the main queue
+    // How long a connected or starting engine has to become ready.
+    std::chrono::milliseconds startTimeout{60000};
+    // This user's running processes of the application with that bundle identifier; unset:
+    // the processes whose executable lies in such an app bundle.
+    std::function<std::vector<pid_t>(const std::string& bundleId)> runningApplications;
     // Starts the store hidden for the engine-exit dialog when it is absent; unset: the
     // service's own store start.
     std::function<void(std::function<void(pid_t pid, const QANError& error)>)> startStoreHidden;
@@ -72,11 +82,17 @@ class EngineServices {
     // Null before attach().
     EngineRouter* router() { return router_.get(); }
     EngineLifecycle* lifecycle() { return lifecycle_.get(); }
-    // The liveness monitor, made and started at the first heartbeat or pong.
+    // Makes the liveness monitor with the centre and starts it, once; true for the call that
+    // did (the first heartbeat or pong of the service's life).
+    bool startHeartBeatMonitor();
+    // The liveness monitor, made and started at its first use.
     EngineHeartBeatMonitor& heartBeatMonitor();
 
   private:
     EngineExitDialogHooks exitDialogHooks(QANMessageCenter& center);
+    // Force-terminates the engine of that application: its registered connection's process and
+    // every running process of its bundle, so an engine that never registered ends too.
+    void forceQuitRunningApp(QANMessageCenter& center, const std::string& bundleId);
 
     EngineServicesOptions options_;
     EngineState state_;

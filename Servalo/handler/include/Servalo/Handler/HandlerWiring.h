@@ -27,6 +27,7 @@ namespace servalo::handler {
 
 // What other components of the service do for the handler.
 struct PeerHooks {
+    std::function<bool()> engineMonitorCentre;
     std::function<void()> engineHeartbeat;
     std::function<void()> enginePong;
     std::function<void(const nlohmann::json& message)> exclusiveCheckResult;

@@ -47,8 +47,10 @@ class ServaloMessageHandler {
     struct Hooks {
         // Writes an interval (seconds) to the service's private key-value store.
         std::function<void(const std::string& key, int32_t seconds)> storeInterval;
-        // The heartbeat monitor: gives it the centre when it has none, starts it at first use
-        // and sets its last heartbeat time to now on the monotonic clock.
+        // The heartbeat monitor: gives it the centre when it has none yet (it comes into being
+        // and starts then); true when it had none.
+        std::function<bool()> engineMonitorCentre;
+        // The heartbeat monitor: sets its last heartbeat time to now on the monotonic clock.
         std::function<void()> engineHeartbeat;
         // The heartbeat monitor: calls its waiting ping callback with true and clears it.
         std::function<void()> enginePong;

@@ -8,7 +8,10 @@
 //   int64_t timeout = config.intValueWithKey("key_open_app_request_timeout_sec", 3);
 //   bool upload = config.isSwitchOn("upload_crash_log", false);
 //
-// Reads before set-up answer the default (and log an error). Set-up, the switches and
+// Reads before set-up answer the default: a program that never sets the facade up (the
+// background service) reads defaults only, which is logged once at INFO, not as an error per
+// read. Switches and profile changes before set-up are refused with an error. Set-up, the
+// switches and
 // profile changes wait for the facade's queue, so they must not be called from a listener of
 // the configuration events. The first full pull that ends without an error posts
 // kQANLoderoConfigRequestFinishedNotification (no sender, no user info) on the default
@@ -28,6 +31,10 @@
 #include "Ferrant/FerrantSDK.h"
 #include "Ferrant/FerrantSDKSettings.h"
 #include "qan/dispatch/serial_queue.h"
+
+namespace qanmac_lodero::testing {
+void resetConfig();
+}
 
 inline constexpr const char* kQANLoderoConfigRequestFinishedNotification =
     "kQANLoderoConfigRequestFinishedNotification";
@@ -87,11 +94,15 @@ class QANMacLoderoConfig final : public FRConfigEventListener {
     QANMacLoderoConfig& operator=(const QANMacLoderoConfig&) = delete;
 
   private:
+    friend void qanmac_lodero::testing::resetConfig();
+
     QANMacLoderoConfig() = default;
     static const std::shared_ptr<QANMacLoderoConfig>& instance();
     void launchService();
     // The service once set-up has created it; logs the "not initialised" error otherwise.
     std::shared_ptr<FerrantSDK> checkInit() const;
+    // The service for a read; before set-up none, which is said once per process.
+    std::shared_ptr<FerrantSDK> serviceForRead() const;
 
     template <class T>
     T locked(const T& field) const {
@@ -110,5 +121,6 @@ class QANMacLoderoConfig final : public FRConfigEventListener {
     std::optional<FerrantProfiles> profiles_;
     std::atomic<bool> hasInit_{false};
     std::atomic<bool> hasNotifiedFirstRequestFinished_{false};
+    mutable std::atomic<bool> toldReadsAnswerDefaults_{false};
     qan::dispatch::SerialQueue configQueue_{"com.qanmac.loderoconfig.queue"};
 };
