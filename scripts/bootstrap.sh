@@ -47,30 +47,72 @@ run_tests() {
     fi
 }
 
+# An XDG base folder as the product reads it: the variable when it holds an absolute path,
+# else the default under HOME.
+xdg_dir() {
+    local value=${!1:-}
+    if [[ $value == /* ]]; then echo "$value"; else echo "$HOME/$2"; fi
+}
+
+# The stand-in backend on loopback. When backend.json is missing, qan-backend writes it (a new
+# random token, its own ephemeral port); otherwise it serves at the port the file names. Waits
+# for its first output line, the port: the product reads the file only after that.
+start_backend() {
+    local exe=build/backend/qan-backend settings port=0 fd
+    settings="$(xdg_dir XDG_CONFIG_HOME .config)/qandor/backend.json"
+    if [[ ! -x $exe ]]; then
+        echo "no stand-in backend is built ($exe); the product runs without a backend"
+        return
+    fi
+    if [[ -e $settings ]]; then
+        port=$(sed -n 's/.*"host" *: *"127\.0\.0\.1:\([0-9][0-9]*\)".*/\1/p' "$settings" | head -n 1)
+        if [[ -z $port ]]; then
+            echo "$settings names a backend other than 127.0.0.1:<port>; no stand-in is started"
+            return
+        fi
+    fi
+    exec {fd}< <(exec "$exe" --port "$port" --settings "$settings")
+    pids+=($!)
+    if ! read -r -t 30 -u "$fd" port; then
+        echo "the stand-in backend did not start (see its lines above)" >&2
+        return 1
+    fi
+    echo "started the stand-in backend qan-backend on 127.0.0.1:$port (pid ${pids[-1]})"
+    echo "backend settings: $settings"
+}
+
 run_product() {
+    pids=()
+    trap 'kill "${pids[@]}" 2>/dev/null; wait' INT TERM EXIT
     if [[ -x build/Storvane/Storvane ]]; then
+        start_backend
         echo "starting build/Storvane/Storvane"
-        exec build/Storvane/Storvane "$@"
+        build/Storvane/Storvane "$@" &
+        pids+=($!)
+        wait "$!"
+        return
     fi
     if [[ ! -x build/Servalo/Servalo ]]; then
         echo "built the libraries; no program of the product exists yet, so nothing is started"
         return
     fi
     # Until the store exists, the main job is the background service with both stand-in
-    # engines joined to it; Ctrl-C stops all three.
-    local pids=()
-    trap 'kill "${pids[@]}" 2>/dev/null; wait' INT TERM EXIT
+    # engines joined to it, beside the stand-in backend; Ctrl-C stops them all.
+    start_backend
     build/Servalo/Servalo &
-    pids+=($!)
-    echo "started the background service (pid $!)"
+    local service=$!
+    pids+=($service)
+    echo "started the background service (pid $service)"
     local role
     for role in engine wine; do
         build/engines/qan-engine/qan-engine --role "$role" &
         pids+=($!)
         echo "started the stand-in $role engine (pid $!)"
     done
-    echo "logs: ${XDG_STATE_HOME:-$HOME/.local/state}/qandor/Logs/com.velmora.qanmac; Ctrl-C stops"
-    wait "${pids[0]}"
+    echo "socket: ${TMPDIR:-/tmp}/qanMac.$(id -u).socket"
+    echo "logs: $(xdg_dir XDG_STATE_HOME .local/state)/qandor/Logs/com.velmora.qanmac"
+    echo "Ctrl-C stops them all"
+    wait "$service"
 }
 
 case "${1:-}" in

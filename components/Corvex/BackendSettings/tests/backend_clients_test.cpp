@@ -19,6 +19,7 @@
 #include "QANMacLog/QANMacLog.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/testsupport/test_root.h"
+#include "quiet_http_client.h"
 
 namespace {
 
@@ -111,14 +112,7 @@ class RemoteConfigEndpoint : public ::testing::Test {
   protected:
     void SetUp() override {
         QANMacLog::setupIsRelease(true, "backendclients", "", QANMacLogLevelVerbose);
-        QANMacHttpEnvironment env;
-        env.intConfig = [](const std::string&, int64_t defaultValue) { return defaultValue; };
-        env.readEnvType = [] { return int64_t{0}; };
-        env.writeEnvType = [](int64_t) {};
-        env.sentu36 = [] { return std::string(); };
-        env.currentLogin = [] { return QANLoginInfo{}; };
-        env.reportEvent = [](const std::string&, const nlohmann::json&) {};
-        http_ = std::make_unique<QANMacHttp>(std::move(env));
+        http_ = corvex::backend::testing::makeQuietHttpClient();
         backend_.scheme = "http";
         backend_.configHost = fake_.hostPort();
     }
