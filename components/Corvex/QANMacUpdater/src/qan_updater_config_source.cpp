@@ -8,12 +8,19 @@
 #include "Ferrant/FerrantSDK.h"
 #include "QANMacLoderoConfig/QANMacLoderoLogImpl.h"
 #include "QANMacUpdater/QANUpdaterConfigSource.h"
+#include "qan/dispatch/serial_queue.h"
 
 namespace QANUpdaterConfigSource {
 
 namespace {
 
 constexpr int64_t kConfigNotFound = 5004;  // as the upgrader's own "未找到升级配置"
+
+// Lives with the process: the last reference to a service may drop on it.
+qan::dispatch::SerialQueue& answerQueue() {
+    static auto* queue = new qan::dispatch::SerialQueue("com.qanmac.updater.configsource");
+    return *queue;
+}
 
 class RemoteSource {
   public:
@@ -37,21 +44,25 @@ class RemoteSource {
             return;
         }
         adoptIdentity(*sdk);
-        // Weak: the last reference must never drop on the service's own queue.
+        // The answer is read on a queue of our own: the service may go away meanwhile, and its
+        // last reference must never drop on one of its own queues (its end joins them).
         std::weak_ptr<FerrantSDK> weak = sdk;
         sdk->updateConfigWithCompleteHandler([weak, key, completion](const QANError& error) {
-            auto service = weak.lock();
-            if (error || !service) {
-                completion(std::nullopt, error);
-                return;
-            }
-            auto info = service->configInfoWithKey(key);
-            if (!info) {
-                completion(std::nullopt, QANError{LoderoUpgrader::kErrorDomain, kConfigNotFound,
-                                                  "no " + key + " in the remote configuration"});
-                return;
-            }
-            completion(info->configValue, {});
+            answerQueue().async([weak, key, completion, error] {
+                auto service = weak.lock();
+                if (error || !service) {
+                    completion(std::nullopt, error);
+                    return;
+                }
+                auto info = service->configInfoWithKey(key);
+                if (!info) {
+                    completion(std::nullopt,
+                               QANError{LoderoUpgrader::kErrorDomain, kConfigNotFound,
+                                        "no " + key + " in the remote configuration"});
+                    return;
+                }
+                completion(info->configValue, {});
+            });
         });
     }
 
