@@ -57,6 +57,15 @@ TEST_F(CommandsTest, TheDeviceMayDoEverythingByDefault) {
               (json{{"code", 0}, {"msg", ""}, {"data", json::array()}, {"exp_id", json::array()}}));
 }
 
+TEST_F(CommandsTest, TheRequestListKeepsOnlyTheSizeOfALargeBody) {
+    const json body = {{"env_info", {{"blob", std::string(100 * 1024, 'e')}}}};
+    ASSERT_FALSE(sendV3("qanmac_device_hard_check", body).error);
+    const auto seen = backend_->commands("qanmac_device_hard_check");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_THAT(seen[0].value("body", json()).get<std::string>(), ::testing::EndsWith("not kept>"));
+    EXPECT_EQ(seen[0].value("api", ""), "qanmac_device_hard_check");
+}
+
 TEST_F(CommandsTest, AppAnswersComeFromTheCatalogue) {
     const Outcome config = sendV3(
         "qanmac_get_prismel_conf",

@@ -33,6 +33,14 @@ nlohmann::json withoutSecrets(const nlohmann::json& value) {
 }
 
 void RequestLog::add(nlohmann::json entry) {
+    const auto size = [](const nlohmann::json& value) {
+        return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+    };
+    if (size(entry) > kMaxEntryBytes) {
+        for (const char* key : {"body", "message"})
+            if (entry.contains(key))
+                entry[key] = "<" + std::to_string(size(entry[key])) + " bytes, not kept>";
+    }
     entry["seq"] = next_++;
     entries_.push_back(std::move(entry));
     while (entries_.size() > kMaxEntries) entries_.pop_front();
