@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Ferrant/FRNetworkImpl.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "qan/lifecycle/process_identity.h"
 
 namespace qanfacade::testing {
@@ -61,7 +62,7 @@ void FacadeTest::SetUp() {
 
 void FacadeTest::TearDown() {
     FRNetworkImpl::sharedInstance()->setTransport(nullptr);
-    QANMacLog::registerBypassHandler(nullptr);
+    qanmaclog::testing::resetLoggers();
 }
 
 std::vector<LogRecord> FacadeTest::records() const {

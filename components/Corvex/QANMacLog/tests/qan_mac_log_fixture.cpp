@@ -1,5 +1,6 @@
 #include "qan_mac_log_fixture.h"
 
+#include "QANMacLog/testing/LoggersReset.h"
 #include "tarn/log/testing/block_reader.h"
 #include "qan/lifecycle/process_identity.h"
 #include "qan/testsupport/stderr_capture.h"
@@ -14,7 +15,7 @@ void QANMacLogTest::SetUp() {
     ASSERT_TRUE(qan::lifecycle::ProcessIdentity::set(identity));
 }
 
-void QANMacLogTest::TearDown() { QANMacLog::registerBypassHandler(nullptr); }
+void QANMacLogTest::TearDown() { qanmaclog::testing::resetLoggers(); }
 
 std::string QANMacLogTest::uniqueId(const std::string& suffix) const {
     std::string id = ::testing::UnitTest::GetInstance()->current_test_info()->name();

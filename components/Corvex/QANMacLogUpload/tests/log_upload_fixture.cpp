@@ -6,6 +6,7 @@
 
 #include "GHOS_Diagnose/GHLogSDK.h"
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/lifecycle/process_identity.h"
 #include "qan/paths/paths.h"
@@ -33,7 +34,7 @@ void LogUploadTest::SetUp() {
 void LogUploadTest::TearDown() {
     GHLogSDK::sharedInstance().setUploadTransport({});
     upload_.reset();
-    QANMacLog::registerBypassHandler({});
+    qanmaclog::testing::resetLoggers();
     qan::dispatch::mainLoop().runUntilIdle();
 }
 
