@@ -1,5 +1,7 @@
 #include "Depona/DeponaCenter.h"
 
+#include "Depona/testing/CenterReset.h"
+
 namespace {
 
 // The values without which the service cannot identify itself or do its work.
@@ -63,4 +65,17 @@ std::shared_ptr<Depona> DeponaCenter::deponaWithAppId(const std::string& appId,
         hub = std::make_shared<Depona>(appId, appKey, env, *param_);
     }
     return hub;
+}
+
+void depona::testing::resetCenter() {
+    auto& center = DeponaCenter::sharedInstance();
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<Depona>> hubs;
+    {
+        std::lock_guard lock(center.mutex_);
+        center.param_.reset();
+        hubs.swap(center.hubs_);
+    }
+    for (const auto& [key, hub] : hubs) {
+        if (auto client = hub->getConfigSDK()) client->waitForPendingEvents();
+    }
 }

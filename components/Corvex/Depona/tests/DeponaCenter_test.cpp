@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Depona/testing/CenterReset.h"
+
 namespace {
 
 // A record with only the slots a test fills.
@@ -34,7 +36,12 @@ class PartialDepends final : public DeponaDepends {
     }
 };
 
-TEST(DeponaCenter, HubsNeedASetUpRecordAnAppIdAndAnEnvironment) {
+class DeponaCenterTest : public ::testing::Test {
+  protected:
+    void TearDown() override { depona::testing::resetCenter(); }
+};
+
+TEST_F(DeponaCenterTest, HubsNeedASetUpRecordAnAppIdAndAnEnvironment) {
     auto& center = DeponaCenter::sharedInstance();
     EXPECT_FALSE(center.deponaWithAppId("app", "key", DeponaTestEnv));
 

@@ -6,7 +6,9 @@
 
 #include "Depona/DeponaCenter.h"
 #include "Depona/DeponaParam.h"
+#include "Depona/testing/CenterReset.h"
 #include "QANMacDepona/QANMacDeponaDependImpl.h"
+#include "QANMacDepona/testing/DeponaReset.h"
 #include "QANMacLoderoConfig/QANMacLoderoConfig.h"
 #include "QANMacLoderoConfig/QANMacTalonLogBridge.h"
 #include "qan/lifecycle/process_identity.h"
@@ -356,4 +358,18 @@ void QANMacDepona::removeResRefreshListener(
     if (auto hub = hubFor("removeResRefreshListener:")) {
         hub->removeResRefreshListener(listener);
     }
+}
+
+void qanmac_depona::testing::resetDepona() {
+    QANMacDepona& facade = QANMacDepona::sharedInstance();
+    {
+        std::lock_guard lock(facade.mutex_);
+        facade.depona_.reset();
+        facade.appId_.clear();
+        facade.appKey_.clear();
+        facade.env_.clear();
+        facade.currentSentu_.clear();
+        facade.isInitialized_ = false;
+    }
+    depona::testing::resetCenter();
 }

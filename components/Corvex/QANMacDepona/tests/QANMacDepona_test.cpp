@@ -14,6 +14,7 @@
 #include "Depona/DeponaFileImpl.h"
 #include "QANMacDepona/QANMacDeponaDependImpl.h"
 #include "QANMacDepona/QANMacDeponaLogImpl.h"
+#include "QANMacDepona/testing/DeponaReset.h"
 #include "facade_log_fixture.h"
 #include "qan/lifecycle/process_identity.h"
 
@@ -91,6 +92,11 @@ class QANMacDeponaTest : public qanfacade::testing::FacadeTest {
         ASSERT_TRUE(qan::lifecycle::ProcessIdentity::set(identity));
         storage_ = root_.path() / "resources";
         server_.install();
+    }
+
+    void TearDown() override {
+        qanmac_depona::testing::resetDepona();
+        FacadeTest::TearDown();
     }
 
     // Publishes resources: id -> (version, body, scene).

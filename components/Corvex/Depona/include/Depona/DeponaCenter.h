@@ -15,6 +15,10 @@
 #include "Depona/Depona.h"
 #include "Depona/DeponaParam.h"
 
+namespace depona::testing {
+void resetCenter();
+}
+
 inline constexpr int64_t DeponaSetupErrorCode = 10002;
 
 class DeponaCenter {
@@ -32,6 +36,8 @@ class DeponaCenter {
                                             const std::string& env);
 
   private:
+    friend void depona::testing::resetCenter();
+
     mutable std::mutex mutex_;
     std::optional<DeponaParam> param_;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<Depona>> hubs_;

@@ -23,6 +23,10 @@
 #include "Depona/Depona.h"
 #include "Depona/DeponaProtocols.h"
 
+namespace qanmac_depona::testing {
+void resetDepona();
+}
+
 inline constexpr const char* QANMacDeponaErrorDomain = "QANMacDeponaErrorDomain";
 
 class QANMacDepona {
@@ -72,6 +76,8 @@ class QANMacDepona {
     QANMacDepona& operator=(const QANMacDepona&) = delete;
 
   private:
+    friend void qanmac_depona::testing::resetDepona();
+
     QANMacDepona() = default;
     // The hub, or none with the "not initialised" line of `operation` logged.
     std::shared_ptr<Depona> hubFor(const char* operation);
