@@ -238,18 +238,22 @@ void QANOfflinePkgManager::updateOfflinePkg(const OfflinePkgInfo& info, Completi
     const QUrl url(QString::fromStdString(info.downloadUrl), QUrl::StrictMode);
     if (info.downloadUrl.empty() || !url.isValid() || url.host().isEmpty()) {
         if (completion) completion(false, failure(-2, "无效的下载链接"));
+        return;
     }
     if (!QANWebViewDomainManager::isTrustedOrigin(url)) {
         if (completion) completion(false, failure(-2, "无效的下载链接: 主机不受信任"));
+        return;
     }
     const auto folder = getOfflineFileDir();
     if (!folder) {
         if (completion) completion(false, failure(-4, "无法保存 ZIP 文件: 离线包目录不可用"));
+        return;
     }
     const fs::path live(*folder);
     auto lock = std::make_shared<UpdateLock>(live.parent_path() / ".webOfflineFiles.lock");
     if (!lock->held()) {
         if (completion) completion(false, failure(-8, "离线包正在更新"));
+        return;
     }
     KESTROM_WEB_INFO(kTag, "开始更新离线包, 版本: %@", info.version.c_str());
     updateQueue().async([info, live, lock, completion = std::move(completion)]() mutable {

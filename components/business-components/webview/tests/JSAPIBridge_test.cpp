@@ -100,39 +100,19 @@ const bool kRegistered = [] {
     return true;
 }();
 
-// Records every answer; call(name, params, id) posts one call record.
-constexpr const char* kBridgePage = R"HTML(<!doctype html><html><head><meta charset="utf-8">
-<script>
-window.answers = [];
-window.macQANJsbridgeCallback = function (id, code, result, message) {
-  window.answers.push({id: id, code: code, result: result, message: message});
-};
-window.call = function (name, params, id) {
-  var record = {name: name, callbackId: id};
-  if (params !== undefined) record.params = params;
-  window.webkit.messageHandlers.macQANJsbridge.postMessage(JSON.stringify(record));
-};
-window.probe = function (url) {
-  var img = new Image();
-  img.onload = function () { window.probed = 'loaded'; };
-  img.onerror = function () { window.probed = 'refused'; };
-  img.src = url;
-};
-</script></head><body>bridge</body></html>)HTML";
-
 class JSAPIBridge : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(kRegistered);
+        ASSERT_TRUE(server_.started()) << server_.error();
         trustLoopback(server_.hostPort());
         shared_ = webTestRoot() / "shared";
         std::filesystem::create_directories(shared_);
         QImage(2, 2, QImage::Format_RGB32)
             .save(QString::fromStdString((shared_ / "p.png").string()));
         QANLocalFileSchemeHandler::sharedHandler().setAllowedPaths({shared_.string()});
-        server_.page("/bridge", kBridgePage);
         view_ = makeView("bridge-test");
-        ASSERT_TRUE(loadAndWait(*view_, server_.url("/bridge")));
+        ASSERT_TRUE(loadAndWait(*view_, server_.url("/web/bridge.html")));
         echoCalls = 0;
     }
     void TearDown() override {
@@ -277,24 +257,12 @@ TEST_F(JSAPIBridge, ATrustedPageReadsWhiteListedLocalFiles) {
 }
 
 TEST_F(JSAPIBridge, ACrossOriginFrameReachesNoModuleAndNoLocalFile) {
-    server_.page("/child", QStringLiteral(R"HTML(<!doctype html><html><body><script>
-var record = JSON.stringify({name: 'echo.Echo', params: ['child'], callbackId: 'child'});
-try { window.webkit.messageHandlers.macQANJsbridge.postMessage(record); } catch (e) {}
-try { parent.webkit.messageHandlers.macQANJsbridge.postMessage(record); } catch (e) {}
-try { parent.document.dispatchEvent(new CustomEvent('qan-script-message',
-        {detail: JSON.stringify(['macQANJsbridge', record])})); } catch (e) {}
-var img = new Image();
-img.onload = function () { parent.postMessage('loaded', '*'); };
-img.onerror = function () { parent.postMessage('refused', '*'); };
-img.src = '%1';
-</script></body></html>)HTML")
-                               .arg(pngUrl())
-                               .toStdString());
     eval(*view_, QStringLiteral("window.addEventListener('message', function (e) {"
                                 "  window.child = e.data; });"
                                 "var f = document.createElement('iframe'); f.src = '%1';"
                                 "document.body.appendChild(f);")
-                     .arg(server_.otherOriginUrl("/child").toString()));
+                     .arg(server_.otherOriginUrl("/web/frame-child.html").toString() +
+                          "?file=" + QUrl::toPercentEncoding(pngUrl())));
     EXPECT_EQ(evalUntil(*view_, "window.child").toString(), "refused");
     spin(300);
     EXPECT_EQ(echoCalls.load(), 0);
@@ -304,7 +272,7 @@ img.src = '%1';
 TEST_F(JSAPIBridge, APageReachedByALinkOutsideTheWhiteListIsCutOff) {
     ASSERT_TRUE(waitForLoad(*view_, [&] {
         eval(*view_, QStringLiteral("location.href = '%1'")
-                         .arg(server_.otherOriginUrl("/bridge").toString()));
+                         .arg(server_.otherOriginUrl("/web/bridge.html").toString()));
     }));
     ASSERT_EQ(view_->wkWebView()->url().host(), "localhost");
     eval(*view_, QStringLiteral("call('echo.Echo', ['x'], 'x'); probe('%1')").arg(pngUrl()));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include "KestromWebView/QANOfflinePkgManager.h"
 #include "KestromWebView/QANWebViewDomainManager.h"
 #include "KestromWebView/QANWebViewSettings.h"
 #include "QANMacLog/QANMacLog.h"
@@ -47,28 +49,50 @@ void resetWebSettings() {
     QANWebViewDomainManager::setWhiteListProvider({});
 }
 
-WebTestServer::WebTestServer() : backend_(std::make_unique<corvex::testing::FakeBackend>()) {
-    port_ = backend_->port();
+std::filesystem::path backendWebData() { return QAN_BACKEND_WEB_DATA; }
+
+nlohmann::json offlinePackage() {
+    std::ifstream in(backendWebData() / "offline-package.json");
+    return nlohmann::json::parse(in, nullptr, false);
 }
 
-void WebTestServer::page(const std::string& path, const std::string& html, int status) {
-    backend_->setReply(path, {.status = status,
-                              .headers = {{"Content-Type", "text/html; charset=utf-8"},
-                                          {"Cache-Control", "no-store"}},
-                              .body = html});
+std::filesystem::path emptyOfflineFolder() {
+    const std::filesystem::path folder = *QANOfflinePkgManager::getOfflineFileDir();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
-void WebTestServer::file(const std::string& path, const std::string& body,
-                         const std::string& type) {
-    backend_->setReply(path, {.status = 200, .headers = {{"Content-Type", type}}, .body = body});
+namespace {
+
+qan_backend::testing::BackendProcess::Options backendOptions() {
+    qan_backend::testing::BackendProcess::Options options;
+    options.extraArguments = {"--script", (backendWebData() / "web-scripts.json").string()};
+    return options;
+}
+
+}  // namespace
+
+WebTestServer::WebTestServer() : backend_(backendOptions()) {}
+
+bool WebTestServer::page(const std::string& path, const std::string& html, int status) {
+    return backend_.script({{"path", path},
+                            {"status", status},
+                            {"bodyText", html},
+                            {"contentType", "text/html; charset=utf-8"}});
+}
+
+QUrl WebTestServer::putFile(const std::string& name, const std::string& bytes) {
+    return QUrl(QString::fromStdString(backend_.putFile(name, bytes)));
 }
 
 QUrl WebTestServer::url(const std::string& path) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_) + QString::fromStdString(path));
+    return QUrl(QString::fromStdString(backend_.baseUrl() + path));
 }
 
 QUrl WebTestServer::otherOriginUrl(const std::string& path) const {
-    return QUrl(QStringLiteral("http://localhost:%1").arg(port_) + QString::fromStdString(path));
+    return QUrl(QStringLiteral("http://localhost:%1").arg(backend_.port()) +
+                QString::fromStdString(path));
 }
 
 std::unique_ptr<QANWKWebView> makeView(const std::string& windowId) {

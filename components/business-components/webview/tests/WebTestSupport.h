@@ -1,12 +1,14 @@
 #pragma once
 // What the web view tests share: one private folder root for the whole test binary (the web
-// profile is per process and lives in it), loopback pages from a Boost.Beast server, and
+// profile is per process and lives in it), pages from a real qan-backend on loopback (its
+// bridge test pages and signed offline package, kestrom's build puts them in web-data), and
 // waits on pages with deadlines.
 //
 //   WebTestServer server;                                      // http://127.0.0.1:<port>
-//   server.page("/bridge", kBridgePage);
-//   auto view = makeView("bridge");                            // white-lists 127.0.0.1
-//   ASSERT_TRUE(loadAndWait(*view, server.url("/bridge")));
+//   server.page("/extra", "<!doctype html>...", 404);          // scripted page
+//   auto view = makeView("bridge");
+//   trustLoopback(server.hostPort());                          // white-lists 127.0.0.1
+//   ASSERT_TRUE(loadAndWait(*view, server.url("/web/bridge.html")));
 //   auto answers = evalUntil(*view, "window.answers.length >= 1 && window.answers");
 
 #include <filesystem>
@@ -18,9 +20,10 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <nlohmann/json.hpp>
 
-#include "CorvexTesting/FakeBackend.h"
 #include "KestromWebView/QANWKWebView.h"
+#include "qan_backend/testing/backend_process.h"
 
 inline constexpr int kPageLimitMs = 60000;
 
@@ -32,21 +35,31 @@ const std::filesystem::path& webTestRoot();
 void trustLoopback(const std::string& hostPort);
 void resetWebSettings();
 
+// The build's web data of qan-backend: web-scripts.json, offline.zip, offline.zip.sig,
+// offline-package.json.
+std::filesystem::path backendWebData();
+nlohmann::json offlinePackage();  // offline-package.json
+
+// The offline folder of the test root, emptied.
+std::filesystem::path emptyOfflineFolder();
+
 class WebTestServer {
   public:
     WebTestServer();
-    void page(const std::string& path, const std::string& html, int status = 200);
-    void file(const std::string& path, const std::string& body, const std::string& type);
+    bool started() const { return backend_.started(); }
+    std::string error() const { return backend_.error() + "\n" + backend_.output(); }
+    // Serves `html` at `path` from now on (the newest script of a path wins).
+    bool page(const std::string& path, const std::string& html, int status = 200);
+    // Serves `bytes` at /files/<name>; the URL.
+    QUrl putFile(const std::string& name, const std::string& bytes);
     QUrl url(const std::string& path) const;
     // The same server under another origin (a host that is not white-listed).
     QUrl otherOriginUrl(const std::string& path) const;
-    std::string hostPort() const { return backend_->hostPort(); }
-    corvex::testing::FakeBackend& backend() { return *backend_; }
-    void stop() { backend_.reset(); }
+    std::string hostPort() const { return backend_.hostPort(); }
+    void stop() { backend_.stop(); }
 
   private:
-    std::unique_ptr<corvex::testing::FakeBackend> backend_;
-    uint16_t port_ = 0;
+    qan_backend::testing::BackendProcess backend_;
 };
 
 std::unique_ptr<QANWKWebView> makeView(const std::string& windowId);
