@@ -1,15 +1,19 @@
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 
 #include "QANMacTessel/QANMacTessel.h"
+#include "QANMacTessel/testing/StoresReset.h"
 #include "StoreSettings.h"
 #include "SystemLog.h"
 #include "qan/lifecycle/process_identity.h"
 #include "qan/paths/paths.h"
 #include "tessel/libTessel/Tessel.h"
+#include "tessel/testing/LibraryReset.h"
 
 namespace {
 
@@ -62,6 +66,32 @@ QANMacTessel* openPublicStore() {
     return new QANMacTessel(std::move(store));
 }
 
+// Both stores, each opened at its first use. They stay open until the process ends, since other
+// threads may still use them during exit; only a test program's reset closes them.
+struct OpenStores {
+    std::mutex opening;
+    std::atomic<QANMacTessel*> privateStore{nullptr};
+    std::atomic<QANMacTessel*> publicStore{nullptr};
+};
+
+OpenStores& openStores() {
+    static auto* const stores = new OpenStores();
+    return *stores;
+}
+
+QANMacTessel& storeIn(std::atomic<QANMacTessel*>& slot, QANMacTessel* (*open)()) {
+    if (QANMacTessel* store = slot.load(std::memory_order_acquire)) {
+        return *store;
+    }
+    std::lock_guard<std::mutex> lock(openStores().opening);
+    QANMacTessel* store = slot.load(std::memory_order_relaxed);
+    if (store == nullptr) {
+        store = open();
+        slot.store(store, std::memory_order_release);
+    }
+    return *store;
+}
+
 }  // namespace
 
 void QANMacTessel::setupIsRelease(bool /*isRelease*/, const std::optional<std::string>& identifier,
@@ -70,15 +100,23 @@ void QANMacTessel::setupIsRelease(bool /*isRelease*/, const std::optional<std::s
     sharedInstance();
 }
 
-// Both instances live until the process ends: other threads may still use them during exit.
 QANMacTessel& QANMacTessel::sharedInstance() {
-    static QANMacTessel* const instance = openPrivateStore();
-    return *instance;
+    return storeIn(openStores().privateStore, openPrivateStore);
 }
 
 QANMacTessel& QANMacTessel::publicTessel() {
-    static QANMacTessel* const instance = openPublicStore();
-    return *instance;
+    return storeIn(openStores().publicStore, openPublicStore);
+}
+
+void qanmac_tessel::testing::resetStores() {
+    auto& stores = openStores();
+    {
+        std::lock_guard<std::mutex> lock(stores.opening);
+        delete stores.privateStore.exchange(nullptr);
+        delete stores.publicStore.exchange(nullptr);
+    }
+    qanmac_tessel::resetSettings();
+    tessel::testing::resetLibrary();
 }
 
 std::string QANMacTessel::tesselBasePath() {

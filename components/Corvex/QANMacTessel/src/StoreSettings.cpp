@@ -42,4 +42,9 @@ StoreSettings currentSettings() {
     return gSettings;
 }
 
+void resetSettings() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gSettings = StoreSettings();
+}
+
 }  // namespace qanmac_tessel

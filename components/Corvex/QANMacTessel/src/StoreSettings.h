@@ -17,5 +17,7 @@ struct StoreSettings {
 void configure(const std::optional<std::string>& identifier,
                const std::optional<std::string>& destDictName);
 StoreSettings currentSettings();
+// Back to "not configured".
+void resetSettings();
 
 }  // namespace qanmac_tessel

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "FacadeFixture.h"
 #include "QANMacTessel/QANMacTessel.h"
 #include "qan/lifecycle/process_identity.h"
 #include "qan/paths/paths.h"
-#include "qan/testsupport/test_root.h"
 #include "tessel/libTessel/Tessel.h"
 
 namespace fs = std::filesystem;
@@ -34,11 +34,10 @@ struct FolderCase {
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
-class PrivateFolderTest : public ::testing::TestWithParam<FolderCase> {};
+class PrivateFolderTest : public FacadeStateTest,
+                          public ::testing::WithParamInterface<FolderCase> {};
 
-// Each case runs in its own process (one process per test), so the private store opens once.
 TEST_P(PrivateFolderTest, PrivateStoreLivesInItsFolder) {
-    qan::testsupport::TestRoot root;
     const auto& c = GetParam();
     setBundleId(c.bundleId);
     QANMacTessel::setupIsRelease(true, c.identifier, c.destDictName);
@@ -66,8 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"slashed", "com.velmora.app", "a/b", "", "com.velmora.app"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PublicStore, IsOneMultiProcessStoreInTheSharedFolder) {
-    qan::testsupport::TestRoot root;
+using PublicStore = FacadeStateTest;
+
+TEST_F(PublicStore, IsOneMultiProcessStoreInTheSharedFolder) {
     QANMacTessel::setupIsRelease(false, "x", "");
     auto& first = QANMacTessel::publicTessel();
     EXPECT_EQ(&first, &QANMacTessel::publicTessel());
@@ -84,8 +84,9 @@ TEST(PublicStore, IsOneMultiProcessStoreInTheSharedFolder) {
     EXPECT_EQ(Tessel::tesselGroupPath(), std::nullopt);
 }
 
-TEST(PrivateStore, SecondSetUpDoesNotMoveAnOpenStore) {
-    qan::testsupport::TestRoot root;
+using PrivateStore = FacadeStateTest;
+
+TEST_F(PrivateStore, SecondSetUpDoesNotMoveAnOpenStore) {
     setBundleId("com.velmora.app");
     QANMacTessel::setupIsRelease(true, "first", "");
     ASSERT_TRUE(QANMacTessel::sharedInstance().setInt32(1, std::string("k")));
@@ -95,9 +96,10 @@ TEST(PrivateStore, SecondSetUpDoesNotMoveAnOpenStore) {
               (qan::paths::dataHome() / "com.velmora.app" / "tessel_first").string());
 }
 
-TEST(SetUpGateDeathTest, AskingForAStoreBeforeSetUpEndsTheProcess) {
+using SetUpGateDeathTest = FacadeStateTest;
+
+TEST_F(SetUpGateDeathTest, AskingForAStoreBeforeSetUpEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    qan::testsupport::TestRoot root;
     EXPECT_DEATH(QANMacTessel::sharedInstance(),
                  "\\[QANMacTessel\\]\\[FATAL\\] Tessel未初始化配置");
     EXPECT_DEATH(QANMacTessel::publicTessel(),
@@ -142,8 +144,7 @@ struct ChildGuard {
     }
 };
 
-TEST(PublicStore, TwoProcessesSeeEachOthersWrites) {
-    qan::testsupport::TestRoot root;
+TEST_F(PublicStore, TwoProcessesSeeEachOthersWrites) {
     Signal childWrote, parentWrote;
     ASSERT_TRUE(childWrote.valid() && parentWrote.valid());
     ChildGuard child;

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "qan/testsupport/test_root.h"
+#include "FacadeFixture.h"
 #include "tessel/libTessel/Tessel.h"
 #include "tessel/libTessel/TesselHandler.h"
 
 namespace {
 
-class FacadeTest : public ::testing::Test {
+class FacadeTest : public FacadeStateTest {
   protected:
     void SetUp() override {
         Tessel::initializeTessel((root_.path() / "kv").string(), TesselLogInfo);
@@ -23,7 +23,6 @@ class FacadeTest : public ::testing::Test {
         ASSERT_NE(facade_->tessel(), nullptr);
     }
 
-    qan::testsupport::TestRoot root_;
     std::unique_ptr<QANMacTessel> facade_;
 };
 

@@ -1,18 +1,17 @@
 #include "tessel/FileUtil.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "tessel/File.h"
 #include "tessel/MemoryFile.h"
@@ -176,6 +175,25 @@ void walkInDir(const std::string& dirPath, WalkType type,
 bool deleteFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0) {
         TesselError("fail to delete file [%s], %d (%s)", path.c_str(), errno, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool writeFileParts(const std::string& path,
+                    std::initializer_list<std::span<const uint8_t>> parts) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        TesselError("fail to open [%s] for writing, %s", path.c_str(), strerror(errno));
+        return false;
+    }
+    bool written = true;
+    for (const auto& part : parts) {
+        written = written && writeAll(fd, part.data(), part.size());
+    }
+    const int error = errno;
+    if (::close(fd) != 0 || !written) {
+        TesselError("fail to write [%s], %s", path.c_str(), strerror(written ? errno : error));
         return false;
     }
     return true;

@@ -1,7 +1,6 @@
 #include "tessel/StorePath.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include <openssl/evp.h>
 
@@ -48,16 +47,15 @@ std::string mappedKVPathWithID(const std::string& mmapID, const std::string& roo
     if (!isPathUnsafe(mmapID)) {
         return root + "/" + mmapID;
     }
-    if (rootPath.empty()) {
-        static std::once_flag once;
-        std::call_once(once, [&root] { makeSpecialCharacterDirectory(root); });
-    } else {
-        makeSpecialCharacterDirectory(root);
-    }
+    // Checked on every call rather than once per process: the folder may have been removed,
+    // or the default root set anew, since the last identifier that needed it.
+    makeSpecialCharacterDirectory(root);
     return root + "/" + kSpecialCharacterDirectoryName + "/" + md5(mmapID);
 }
 
 std::string crcPathWithPath(const std::string& dataPath) { return dataPath + kCRCSuffix; }
+
+std::string journalPathWithPath(const std::string& dataPath) { return dataPath + kJournalSuffix; }
 
 std::string mmapedKVKey(const std::string& mmapID, const std::string& rootPath) {
     return md5(rootOrDefault(rootPath) + "/" + mmapID);

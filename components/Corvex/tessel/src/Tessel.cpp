@@ -68,6 +68,7 @@ Tessel::Tessel(const std::string& mmapID, TesselMode mode, const std::string& cr
       m_mode(mode),
       m_path(mappedKVPathWithID(mmapID, rootPath)),
       m_crcPath(crcPathWithPath(m_path)),
+      m_journalPath(journalPathWithPath(m_path)),
       m_expectedCapacity(roundUpToPages(expectedCapacity)),
       m_lock(std::make_unique<ThreadLock>()) {
     const bool readOnly = isReadOnly();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "RewriteJournal.h"
 #include "TesselLibrary.h"
 #include "tessel/File.h"
 #include "tessel/FileLock.h"
@@ -28,10 +29,21 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool endsWithCRCSuffix(const std::string& path) {
-    const std::string_view suffix(kCRCSuffix);
+bool endsWith(const std::string& path, std::string_view suffix) {
     return path.size() >= suffix.size() &&
            path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The journal of a rewrite left unfinished goes with the store's files, so that the copy repairs
+// itself when loaded; and a journal at the target that belongs to other content goes away.
+bool carryJournal(const std::string& srcPath, const std::string& dstPath) {
+    const std::string srcJournal = journalPathWithPath(srcPath);
+    const std::string dstJournal = journalPathWithPath(dstPath);
+    if (!isFileExist(srcJournal)) {
+        removeRewriteJournal(dstJournal);
+        return true;
+    }
+    return copyFile(srcJournal, dstJournal);
 }
 
 }  // namespace
@@ -58,7 +70,8 @@ bool NameSpace::backupOneFile(Tessel* kv, const std::string& key, const std::str
                    dstPath.c_str());
         kv->shared_lock();
         kv->sync(MMAP_SYNC);
-        ret = copyFile(kv->m_path, dstPath) && copyFile(kv->m_crcPath, dstCRCPath);
+        ret = copyFile(kv->m_path, dstPath) && copyFile(kv->m_crcPath, dstCRCPath) &&
+              carryJournal(kv->m_path, dstPath);
         kv->shared_unlock();
         TesselInfo("finish backup one tessel[%s], ret: %d", key.c_str(), ret);
         return ret;
@@ -73,7 +86,8 @@ bool NameSpace::backupOneFile(Tessel* kv, const std::string& key, const std::str
                dstPath.c_str());
     FileLock fileLock(metaFile.getFd());
     fileLock.lock(SharedLockType);
-    ret = copyFile(srcPath, dstPath) && copyFile(metaFile.getPath(), dstCRCPath);
+    ret = copyFile(srcPath, dstPath) && copyFile(metaFile.getPath(), dstCRCPath) &&
+          carryJournal(srcPath, dstPath);
     fileLock.unlock(SharedLockType);
     TesselInfo("finish backup one tessel[%s]", key.c_str());
     return ret;
@@ -95,7 +109,7 @@ bool NameSpace::restoreOneFile(Tessel* kv, const std::string& key, const std::st
         kv->lock_thread();
         kv->lock();
         kv->sync(MMAP_SYNC);
-        ret = copyFileContent(srcPath, kv->m_file->getFd());
+        ret = carryJournal(srcPath, kv->m_path) && copyFileContent(srcPath, kv->m_file->getFd());
         kv->m_file->cleanMayflyFD();
         if (ret) {
             void* meta = kv->m_metaFile->getMemory();
@@ -122,7 +136,8 @@ bool NameSpace::restoreOneFile(Tessel* kv, const std::string& key, const std::st
                dstPath.c_str());
     FileLock fileLock(metaFile.getFd());
     fileLock.lock(ExclusiveLockType);
-    ret = copyFileContent(srcPath, dstPath) && copyFileContent(srcCRCPath, metaFile.getFd());
+    ret = carryJournal(srcPath, dstPath) && copyFileContent(srcPath, dstPath) &&
+          copyFileContent(srcCRCPath, metaFile.getFd());
     fileLock.unlock(ExclusiveLockType);
     TesselInfo("finish restore one tessel[%s]", key.c_str());
     return ret;
@@ -133,7 +148,10 @@ size_t NameSpace::copyDirectory(const std::string& srcDir, const std::string& ds
     std::vector<std::string> dataFiles;
     std::vector<std::string> crcFiles;
     walkInDir(srcDir, WalkFile, [&](const std::string& path, WalkType) {
-        (endsWithCRCSuffix(path) ? crcFiles : dataFiles).push_back(path);
+        if (endsWith(path, kJournalSuffix)) {
+            return;  // travels with its store's files
+        }
+        (endsWith(path, kCRCSuffix) ? crcFiles : dataFiles).push_back(path);
     });
     if (dataFiles.empty()) {
         return 0;

@@ -179,6 +179,20 @@ bool Tessel::fullWritebackWith(WriteCipher cipher, AESCrypt* newCrypter, bool on
 
 bool Tessel::doFullWriteBack(PreparedData preparedData, WriteCipher cipher, AESCrypt* newCrypter,
                              bool needSync) {
+    const size_t fileSize = m_file->getFileSize();
+    const size_t totalSize = preparedData.second;
+    // The mapping may have just been renewed by growth; the writer must not outlive the old one.
+    m_output = std::make_unique<CodedOutputData>(regionPtr(), fileSize - kRegionOffset);
+    m_output->seek(std::min(m_actualSize, fileSize - kRegionOffset));
+    if (totalSize + kRegionOffset > fileSize) {
+        TesselError("[%s] compaction of %zu bytes does not fit file size %zu", m_mmapID.c_str(),
+                    totalSize, fileSize);
+        return false;
+    }
+    // Before the cipher changes: a refused rewrite leaves the instance as it was.
+    if (!beginRewrite(true)) {
+        return false;
+    }
     AESCrypt* encrypter = nullptr;
     if (cipher == WriteCipher::Given) {
         encrypter = newCrypter;
@@ -189,16 +203,6 @@ bool Tessel::doFullWriteBack(PreparedData preparedData, WriteCipher cipher, AESC
     if (encrypter) {
         AESCrypt::fillRandomIV(newIV);
         encrypter->resetIV(newIV, sizeof(newIV));
-    }
-    const size_t fileSize = m_file->getFileSize();
-    const size_t totalSize = preparedData.second;
-    // The mapping may have just been renewed by growth; the writer must not outlive the old one.
-    m_output = std::make_unique<CodedOutputData>(regionPtr(), fileSize - kRegionOffset);
-    m_output->seek(std::min(m_actualSize, fileSize - kRegionOffset));
-    if (totalSize + kRegionOffset > fileSize) {
-        TesselError("[%s] compaction of %zu bytes does not fit file size %zu", m_mmapID.c_str(),
-                    totalSize, fileSize);
-        return false;
     }
     m_output->reset();
     size_t written;
@@ -221,6 +225,7 @@ bool Tessel::doFullWriteBack(PreparedData preparedData, WriteCipher cipher, AESC
     if (needSync) {
         sync(MMAP_SYNC);
     }
+    endRewrite();
     return true;
 }
 

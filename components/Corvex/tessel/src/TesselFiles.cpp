@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "RewriteJournal.h"
 #include "TesselCore.h"
 #include "TesselLibrary.h"
 #include "tessel/File.h"
@@ -110,6 +111,7 @@ bool Tessel::removeStorage(const std::string& mmapID, const std::string* rootPat
             deleteFile(path);
         }
         deleteFile(crcPath);
+        removeRewriteJournal(journalPathWithPath(mappedKVPathWithID(mmapID, argOrEmpty(rootPath))));
         fileLock.unlock(ExclusiveLockType);
         return true;
     });

@@ -90,6 +90,27 @@ Tessel* findOpenInstance(const std::string& key) {
 
 const std::string& realRootDir() { return g_realRootDir; }
 
+void resetCoreLibrary() {
+    ThreadLock* lock = g_registryLock;
+    if (lock == nullptr) {
+        return;
+    }
+    std::lock_guard<ThreadLock> guard(*lock);
+    if (g_registry == nullptr) {
+        g_registry = new TesselRegistryMap();
+    }
+    for (auto& [key, kv] : *g_registry) {
+        delete kv;
+    }
+    g_registry->clear();
+    g_rootDir.clear();
+    g_realRootDir.clear();
+    setCurrentLogLevel(TesselLogInfo);
+    setCurrentLogHandler(nullptr);
+    Tessel::unRegisterErrorHandler();
+    Tessel::unRegisterContentChangeHandler();
+}
+
 void Tessel::initializeTessel(const std::string& rootDir, TesselLogLevel logLevel,
                               LogHandler handler) {
     setCurrentLogLevel(logLevel);

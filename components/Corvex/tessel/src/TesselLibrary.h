@@ -31,4 +31,9 @@ inline std::string argOrEmpty(const std::string* text) { return text ? *text : s
 // initializeTessel.
 const std::string& realRootDir();
 
+// Deletes every open instance and forgets the roots, the handlers and the log settings, so the
+// core is as in a process that has not initialised it (the registry stays usable, also after
+// onExit). Only for test programs; see tessel/testing/LibraryReset.h.
+void resetCoreLibrary();
+
 }  // namespace tessel

@@ -47,7 +47,6 @@ void Tessel::loadFromFile() {
         isReadOnly() ? m_sharedProcessLock.get() : m_exclusiveProcessLock.get();
     ProcessGuard guard(loadLock);
     loadMetaInfoAndCheck();
-    resetCrypterIV();
     // The mapping is made when the instance is opened; another process may have grown the file
     // since, and a load through the shorter mapping would take the region as cut off.
     if (m_file->isFileValid() && m_file->getActualFileSize() != m_file->getFileSize()) {
@@ -61,6 +60,11 @@ void Tessel::loadFromFile() {
         m_needLoadFromFile = false;
         return;
     }
+    if (restoreInterruptedRewrite()) {
+        // The record put back may differ in its flags too.
+        loadMetaInfoAndCheck();
+    }
+    resetCrypterIV();
 
     bool loadFromFile = false;
     bool needFullWriteback = false;

@@ -33,16 +33,18 @@ void Tessel::clearAll(bool keepSpace) {
         TesselInfo("nothing to clear for [%s]", m_mmapID.c_str());
         return;
     }
-    if (!keepSpace) {
-        m_file->truncate(m_expectedCapacity);
-    }
     uint8_t newIV[AES_KEY_LEN];
     AESCrypt::fillRandomIV(newIV);
     if (m_crypter) {
         m_crypter->resetIV(newIV, sizeof(newIV));
     }
+    // Recorded before the file is cut: a process dying in between leaves an empty store, not a
+    // record of content that is no longer there.
     writeActualSize(0, 0, newIV, true);
     m_metaFile->msync(MMAP_SYNC);
+    if (!keepSpace) {
+        m_file->truncate(m_expectedCapacity);
+    }
     clearMemoryCache(keepSpace);
     loadFromFile();
 }

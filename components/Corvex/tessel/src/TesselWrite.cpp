@@ -317,7 +317,16 @@ Tessel::AppendResult Tessel::doOverrideDataWithKey(const TesselBuffer& data,
     if (!checkSizeForOverride(size)) {
         return doAppendDataWithKey(data, keyData, isKeyEncoded, keyLength, isDataHolder);
     }
+    // While the item fits behind the others it is appended: only a full region is rewritten, so
+    // the journal that keeps the old value safe meanwhile is written once per region, not once
+    // per set.
+    if (!isDictionaryEmpty() && size < m_output->spaceLeft()) {
+        return doAppendDataWithKey(data, keyData, isKeyEncoded, keyLength, isDataHolder);
+    }
     AppendResult result;
+    if (!beginRewrite(false)) {
+        return result;
+    }
     resetCrypterIV();
     m_output->reset();
     m_output->writeRawVarint32(
@@ -338,6 +347,7 @@ Tessel::AppendResult Tessel::doOverrideDataWithKey(const TesselBuffer& data,
     }
     m_actualSize = kDefaultSizeHolderWidth + size;
     recalculateCRCDigestOnly();
+    endRewrite();
     result.ok = true;
     result.holder =
         KeyValueHolder(keyLength, static_cast<uint32_t>(valueLength), kDefaultSizeHolderWidth);

@@ -30,6 +30,16 @@ inline std::string get(Tessel& kv, const std::string& key) {
     return std::string(static_cast<const char*>(value.getPtr()), value.length());
 }
 
+inline uint32_t u32At(const Bytes& bytes, size_t offset) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof(value));
+    return value;
+}
+
+inline void putU32(Bytes& bytes, size_t offset, uint32_t value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof(value));
+}
+
 class StoreTest : public ::testing::Test {
   protected:
     std::unique_ptr<Tessel> open(const std::string& id, TesselMode mode = TesselSingleProcess,
@@ -50,16 +60,6 @@ class StoreTest : public ::testing::Test {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
-    }
-
-    static uint32_t u32At(const Bytes& bytes, size_t offset) {
-        uint32_t value = 0;
-        std::memcpy(&value, bytes.data() + offset, sizeof(value));
-        return value;
-    }
-
-    static void putU32(Bytes& bytes, size_t offset, uint32_t value) {
-        std::memcpy(bytes.data() + offset, &value, sizeof(value));
     }
 
     // Meta record fields by their offsets.

@@ -83,29 +83,62 @@ TEST_F(StoreFormatTest, AppendsOverwritesAndRemovalsLandInFileOrder) {
 struct OnlyKeyCase {
     const char* name;
     TesselMode mode;
+    std::string oldValue;
+    std::string newValue;
     std::vector<Item> region;
+    size_t pages;
+    uint32_t sequence;  // only the first write and growth compact
 };
+
+void PrintTo(const OnlyKeyCase& c, std::ostream* os) { *os << c.name; }
 
 class OnlyKeyTest : public StoreFormatTest, public ::testing::WithParamInterface<OnlyKeyCase> {};
 
+// A single-process store rewrites the region from offset 0 for its only key instead of growing,
+// once the key's new item no longer fits behind the old one.
 TEST_P(OnlyKeyTest, SettingTheOnlyKeyAgain) {
     const OnlyKeyCase& c = GetParam();
     {
         auto kv = open("only", c.mode);
-        ASSERT_TRUE(put(*kv, "k", "old"));
-        ASSERT_TRUE(put(*kv, "k", "new"));
+        ASSERT_TRUE(put(*kv, "k", c.oldValue));
+        ASSERT_TRUE(put(*kv, "k", c.newValue));
     }
     EXPECT_EQ(parseRegion(region("only")), c.region);
-    EXPECT_EQ(sequence("only"), 1u);
+    EXPECT_EQ(readFile(dataPath("only")).size(), c.pages * DEFAULT_MMAP_SIZE);
+    EXPECT_EQ(sequence("only"), c.sequence);
     auto kv = open("only", c.mode);
-    EXPECT_EQ(get(*kv, "k"), "new");
+    EXPECT_EQ(get(*kv, "k"), c.newValue);
 }
+
+const std::string kOld(2500, 'o');
+const std::string kNew(2000, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, OnlyKeyTest,
     ::testing::Values(
-        OnlyKeyCase{"SingleProcessRewritesFromOffsetZero", TesselSingleProcess, {{"k", "new"}}},
-        OnlyKeyCase{"MultiProcessAppends", TesselMultiProcess, {{"k", "old"}, {"k", "new"}}}),
+        OnlyKeyCase{"SingleProcessAppendsWhileThereIsRoom",
+                    TesselSingleProcess,
+                    "old",
+                    "new",
+                    {{"k", "old"}, {"k", "new"}},
+                    1,
+                    1},
+        OnlyKeyCase{"SingleProcessRewritesAFullRegionFromOffsetZero",
+                    TesselSingleProcess,
+                    kOld,
+                    kNew,
+                    {{"k", kNew}},
+                    1,
+                    1},
+        OnlyKeyCase{"MultiProcessAppends",
+                    TesselMultiProcess,
+                    "old",
+                    "new",
+                    {{"k", "old"}, {"k", "new"}},
+                    1,
+                    1},
+        OnlyKeyCase{
+            "MultiProcessGrows", TesselMultiProcess, kOld, kNew, {{"k", kOld}, {"k", kNew}}, 8, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReloadCase {

@@ -1,11 +1,11 @@
 #include "tessel/StorePath.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 
-#include "qan/testsupport/test_root.h"
+#include <gtest/gtest.h>
+
+#include "TesselApiFixture.h"
 #include "tessel/Tessel.h"
 
 namespace tessel {
@@ -43,11 +43,12 @@ TEST(StorePath, RecognisesPathUnsafeIdentifiers) {
     }
 }
 
-TEST(StorePath, BuildsFileNamesAndKeysUnderTheRoots) {
-    qan::testsupport::TestRoot root;
-    const std::string base = (root.path() / "base").string();
+using StorePathRoots = testing::TesselLibraryTest;
+
+TEST_F(StorePathRoots, BuildsFileNamesAndKeysUnderTheRoots) {
+    const std::string base = dir("base");
     Tessel::initializeTessel(base);
-    const std::string other = (root.path() / "other").string();
+    const std::string other = dir("other");
 
     EXPECT_EQ(mappedKVPathWithID("settings"), base + "/settings");
     EXPECT_EQ(crcPathWithPath(mappedKVPathWithID("settings")), base + "/settings.crc");

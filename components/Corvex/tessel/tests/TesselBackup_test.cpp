@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "TesselApiFixture.h"
-#include "qan/testsupport/test_root.h"
 #include "tessel/NameSpace.h"
 #include "tessel/StorePath.h"
 #include "tessel/Tessel.h"
@@ -118,6 +117,24 @@ TEST_F(TesselBackupTest, SkipsADataFileWithoutItsMetaFile) {
     EXPECT_FALSE(fs::exists(dir("backup") + "/orphan"));
 }
 
+// The journal of a rewrite left unfinished travels with its store's files, and a restore leaves
+// no journal that belongs to other content.
+TEST_F(TesselBackupTest, CopiesCarryTheJournalOfAnUnfinishedRewrite) {
+    makeStore("s")->close();
+    const std::string journal = journalPathWithPath(mappedKVPathWithID("s"));
+    std::ofstream(journal) << "journal";
+    const std::string backup = dir("backup");
+    ASSERT_TRUE(Tessel::backupOneToDirectory("s", backup));
+    std::string copied;
+    std::ifstream(journalPathWithPath(backup + "/s")) >> copied;
+    EXPECT_EQ(copied, "journal");
+
+    fs::remove(journalPathWithPath(backup + "/s"));
+    ASSERT_TRUE(Tessel::restoreOneFromDirectory("s", backup));
+    EXPECT_FALSE(fs::exists(journal));
+    expectValues(Tessel::tesselWithID("s"));
+}
+
 // A writer of another process holds the meta file's lock while it writes; a backup of a store
 // that is not open here must wait for it rather than copy a half-written store.
 TEST_F(TesselBackupTest, BackupWaitsForTheWritersLockOnTheMetaFile) {
@@ -202,16 +219,17 @@ TEST_F(TesselBackupTest, RemovesAStoreAndClosesItsInstance) {
 
 // Set up through a name space but never initialised: there is no default root, and nothing may
 // be read or written relative to the top of the file system.
-TEST(TesselWithoutRoot, RefusesDefaultRootOperations) {
-    qan::testsupport::TestRoot root;
-    const std::string elsewhere = (root.path() / "elsewhere").string();
+using TesselWithoutRoot = testing::TesselLibraryTest;
+
+TEST_F(TesselWithoutRoot, RefusesDefaultRootOperations) {
+    const std::string elsewhere = dir("elsewhere");
     NameSpace ns = Tessel::nameSpace(elsewhere);
     EXPECT_EQ(Tessel::defaultNameSpace().getRootDir(), "");
     EXPECT_EQ(Tessel::tesselWithID("x"), nullptr);
     EXPECT_FALSE(Tessel::checkExist("x"));
     EXPECT_FALSE(Tessel::removeStorage("x"));
-    EXPECT_FALSE(Tessel::backupOneToDirectory("x", (root.path() / "backup").string()));
-    EXPECT_EQ(Tessel::backupAllToDirectory((root.path() / "backup").string()), 0u);
+    EXPECT_FALSE(Tessel::backupOneToDirectory("x", dir("backup")));
+    EXPECT_EQ(Tessel::backupAllToDirectory(dir("backup")), 0u);
     EXPECT_EQ(Tessel::restoreAllFromDirectory(elsewhere), 0u);
 
     Tessel* kv = ns.tesselWithID("x");

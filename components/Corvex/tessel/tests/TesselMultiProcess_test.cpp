@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
-#include "qan/testsupport/test_root.h"
+#include <gtest/gtest.h>
+
+#include "TesselApiFixture.h"
 #include "tessel/libTessel/Tessel.h"
 
 namespace {
@@ -111,10 +111,11 @@ std::string keyOf(const std::string& writer, int i) { return writer + "-" + std:
     ::_exit(ok ? 0 : 1);
 }
 
-TEST(TesselMultiProcess, WritersInSeveralProcessesSeeEachOthersKeys) {
-    qan::testsupport::TestRoot testRoot;
-    Tessel::initializeTessel((testRoot.path() / "base").string());
-    const std::string root = (testRoot.path() / "group").string();
+using TesselMultiProcessTest = tessel::testing::TesselLibraryTest;
+
+TEST_F(TesselMultiProcessTest, WritersInSeveralProcessesSeeEachOthersKeys) {
+    Tessel::initializeTessel(dir("base"));
+    const std::string root = dir("group");
     auto counter = std::make_shared<ChangeCounter>();
     Tessel::registerHandler(counter);
 
@@ -158,10 +159,9 @@ TEST(TesselMultiProcess, WritersInSeveralProcessesSeeEachOthersKeys) {
 }
 
 // The instance here maps the files before the other process grows them and reads only after.
-TEST(TesselMultiProcess, AnInstanceOpenedBeforeAnotherProcessGrewTheFileSeesAllKeys) {
-    qan::testsupport::TestRoot testRoot;
-    Tessel::initializeTessel((testRoot.path() / "base").string());
-    const std::string root = (testRoot.path() / "group").string();
+TEST_F(TesselMultiProcessTest, AnInstanceOpenedBeforeAnotherProcessGrewTheFileSeesAllKeys) {
+    Tessel::initializeTessel(dir("base"));
+    const std::string root = dir("group");
 
     StartGate gate;
     ASSERT_TRUE(gate.valid());

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "TesselApiFixture.h"
 #include "qan/defaults/defaults.h"
-#include "qan/testsupport/test_root.h"
 #include "tessel/StorePath.h"
 #include "tessel/libTessel/Tessel.h"
 
@@ -57,18 +57,9 @@ class RecordingHandler : public TesselHandler {
     std::vector<std::string> m_crcFailures;
 };
 
-class TesselObjectInterfaceTest : public ::testing::Test {
+class TesselObjectInterfaceTest : public tessel::testing::TesselLibraryTest {
   protected:
-    void SetUp() override {
-        m_root = std::make_unique<qan::testsupport::TestRoot>();
-        m_base = (m_root->path() / "base").string();
-    }
-    void TearDown() override { Tessel::disableAutoCleanUp(); }
-
-    std::string dir(const std::string& name) const { return (m_root->path() / name).string(); }
-
-    std::unique_ptr<qan::testsupport::TestRoot> m_root;
-    std::string m_base;
+    std::string m_base = dir("base");
 };
 
 TEST_F(TesselObjectInterfaceTest, SharesOneInstancePerIdentifierAndRoot) {

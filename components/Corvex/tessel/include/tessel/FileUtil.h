@@ -6,7 +6,10 @@
 //   tessel::copyFile(dataPath, backupPath);  // clone when the file system can, else copy
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 
 #include "tessel/TesselBuffer.h"
@@ -31,6 +34,9 @@ std::string absolutePath(const std::string& path);
 void walkInDir(const std::string& dirPath, WalkType type,
                const std::function<void(const std::string& path, WalkType type)>& walker);
 bool deleteFile(const std::string& path);
+// Creates (mode 0600) or empties the file and writes the parts one after another; false, logged,
+// when a step fails, leaving whatever got written.
+bool writeFileParts(const std::string& path, std::initializer_list<std::span<const uint8_t>> parts);
 
 // Swaps the two paths atomically and deletes `srcPath` (then holding the old target); falls back
 // to a plain rename.

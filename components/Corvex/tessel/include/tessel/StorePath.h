@@ -21,6 +21,10 @@ std::string mappedKVPathWithID(const std::string& mmapID, const std::string& roo
 // Meta file path: the data file path + ".crc".
 std::string crcPathWithPath(const std::string& dataPath);
 
+// Journal of a rewrite in place: the data file path + ":rewrite". No store's own file can have
+// that name: identifiers with a ':' are stored under their MD5 digest.
+std::string journalPathWithPath(const std::string& dataPath);
+
 // Registry key: MD5 of the real (or given, absolute) root + "/" + identifier.
 std::string mmapedKVKey(const std::string& mmapID, const std::string& rootPath = {});
 

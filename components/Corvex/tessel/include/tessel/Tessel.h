@@ -246,6 +246,17 @@ class Tessel {
     void updateCRCDigest(const uint8_t* ptr, size_t length);
     void recalculateCRCDigestOnly();
     void recalculateCRCDigestWithIV(const void* iv);
+
+    // rewrites in place, kept undoable by a journal
+    // Copies the state before the rewrite into the journal; false, logged, when that fails, and
+    // then the rewrite must not touch the region. `stepsSequence`: the rewrite is recorded with a
+    // sequence step, taken here already so that other processes reload also when this one dies
+    // half-way. After recording the new state, endRewrite().
+    bool beginRewrite(bool stepsSequence);
+    void endRewrite();
+    // On load: puts back the state before a rewrite whose writer died before recording it; true
+    // when it did.
+    bool restoreInterruptedRewrite();
     uint32_t crcOfRegion(size_t length) const;
 
     // writing
@@ -302,6 +313,8 @@ class Tessel {
     uint32_t m_mode = TesselSingleProcess;
     std::string m_path;
     std::string m_crcPath;
+    std::string m_journalPath;
+    bool m_journalWritten = false;
     std::unique_ptr<TesselMap> m_dic;
     std::unique_ptr<TesselMapCrypt> m_dicCrypt;
     size_t m_expectedCapacity = 0;

@@ -39,6 +39,7 @@ struct TesselMetaInfo {
 
     static constexpr size_t kRecordSize = 112;
     static constexpr size_t kCRCOffset = 0;
+    static constexpr size_t kSequenceOffset = 8;
     static constexpr size_t kActualSizeOffset = 28;
 
     bool hasFlag(Flag flag) const { return (m_flags & flag) != 0; }
@@ -47,12 +48,17 @@ struct TesselMetaInfo {
 
     // `src`/`dst` point at a mapping of at least kRecordSize bytes.
     void read(const void* src);
+    // Every other field first, then the CRC and the actual size as writeCRCAndActualSize() does:
+    // a rewrite counts as recorded only once those two have changed (TesselRewrite.cpp).
     void write(void* dst) const;
     // Only the CRC (offset 0) and then the actual size (offset 28), the order appends rely on.
     void writeCRCAndActualSize(void* dst) const;
+    // Only the sequence.
+    static void writeSequence(void* dst, uint32_t sequence);
 };
 
 static_assert(sizeof(TesselMetaInfo) == TesselMetaInfo::kRecordSize);
+static_assert(offsetof(TesselMetaInfo, m_sequence) == TesselMetaInfo::kSequenceOffset);
 static_assert(offsetof(TesselMetaInfo, m_actualSize) == TesselMetaInfo::kActualSizeOffset);
 static_assert(offsetof(TesselMetaInfo, m_flags) == 104);
 

@@ -54,5 +54,6 @@ constexpr const char* kTesselVersion = "v2.2.4";
 constexpr const char* kDefaultTesselID = "tessel.default";
 constexpr const char* kSpecialCharacterDirectoryName = "specialCharacter";
 constexpr const char* kCRCSuffix = ".crc";
+constexpr const char* kJournalSuffix = ":rewrite";
 
 }  // namespace tessel
