@@ -5,8 +5,11 @@
 
 #include "AttachLog.h"
 #include "CrellLog.h"
+#include "QANMacCrell/testing/CrellReset.h"
 #include "QANMacTessel/QANMacTessel.h"
+#include "crash/testing/CrellReset.h"
 #include "crashreporter/CrellCrashMonitorPlugin.h"
+#include "crashreporter/testing/MonitorsReset.h"
 #include "qan/dispatch/serial_queue.h"
 #include "qan/lifecycle/process_identity.h"
 #include "qan/notify/notification_center.h"
@@ -262,4 +265,25 @@ void QANMacCrell::handlePreviousCrashIfReady() {
               report->clientTag.c_str(), report->name.c_str(), report->reason.c_str(),
               report->callStack.c_str(), report->callStack.c_str());
     uploadLogWithCrashTime(static_cast<double>(report->crashTime));
+}
+
+void qanmac_crell::testing::resetCrell() {
+    QANMacCrell& facade = QANMacCrell::sharedInstance();
+    facade.waitUntilAttachLogIsWritten();
+    {
+        std::lock_guard lock(facade.mutex_);
+        facade.isInitialized_ = false;
+        facade.appId_.clear();
+        facade.appKey_.clear();
+        facade.hooks_ = {};
+        facade.previousCrashHandled_ = false;
+    }
+    {
+        std::lock_guard lock(gChannelMutex);
+        gLastChannel.reset();
+    }
+    crell::testing::resetCrell();
+    facade.attachLog_ = std::make_unique<crell_facade::AttachLog>();
+    crashreporter::testing::resetCrashMonitor();
+    crashreporter::testing::resetLaunchMonitor();
 }

@@ -1,7 +1,10 @@
 #include "ReportingTestFixture.h"
 
+#include "QANMacCrell/testing/CrellReset.h"
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "QANMacTessel/QANMacTessel.h"
+#include "QANMacTessel/testing/StoresReset.h"
 
 namespace reporting_testing {
 
@@ -16,7 +19,11 @@ void ReportingTest::SetUp() {
     QANMacTessel::setupIsRelease(true, std::string(), std::string());
 }
 
-void ReportingTest::TearDown() { QANMacLog::registerBypassHandler(nullptr); }
+void ReportingTest::TearDown() {
+    qanmac_crell::testing::resetCrell();
+    qanmac_tessel::testing::resetStores();
+    qanmaclog::testing::resetLoggers();
+}
 
 bool ReportingTest::logged(const std::string& tag, int64_t level,
                            const std::string& message) const {

@@ -9,6 +9,7 @@
 #include "CrashSignalHandler.h"
 #include "CrashWatcher.h"
 #include "QANMacLog/QANMacLogC.h"
+#include "crash/testing/CrellReset.h"
 #include "qan/lifecycle/process_identity.h"
 #include "qan/paths/paths.h"
 
@@ -135,4 +136,15 @@ std::optional<CrellCrashReport> Crell::previousCrashReport() const {
 std::string Crell::reportDirectory() const {
     std::lock_guard lock(mutex_);
     return reportDirectory_;
+}
+
+void crell::testing::resetCrell() {
+    Crell& crell = Crell::sharedInstance();
+    std::lock_guard lock(crell.mutex_);
+    crell_internal::uninstallCrashHandlers();
+    crell_internal::setHandlerClientTag("");
+    crell.config_.reset();
+    crell.monitorDisabled_ = false;
+    crell.reportDirectory_.clear();
+    crell.previous_.reset();
 }

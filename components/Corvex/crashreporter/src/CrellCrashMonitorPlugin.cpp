@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "crashreporter/testing/MonitorsReset.h"
 #include "qan/dispatch/after.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/dispatch/serial_queue.h"
@@ -129,4 +130,14 @@ std::vector<CrellMonitorReport> CrellCrashMonitorPlugin::takeReports() {
     state().writer.sync([] {});
     std::lock_guard lock(state().mutex);
     return std::exchange(state().written, {});
+}
+
+void crashreporter::testing::resetCrashMonitor() {
+    MonitorState& s = state();
+    s.writer.sync([] {});
+    std::lock_guard lock(s.mutex);
+    s.userValues.clear();
+    s.written.clear();
+    s.userExceptionEnabled = true;
+    s.unhandledCrashEnabled = true;
 }

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "crashreporter/testing/MonitorsReset.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -104,4 +106,10 @@ CrellLaunchRecord CrellLaunchMonitorPlugin::coldLaunch() {
 CrellLaunchRecord CrellLaunchMonitorPlugin::resume() {
     std::lock_guard lock(state().mutex);
     return state().resume;
+}
+
+void crashreporter::testing::resetLaunchMonitor() {
+    std::lock_guard lock(state().mutex);
+    state().coldLaunch = {};
+    state().resume = {};
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "crashreporter/testing/MonitorsReset.h"
+
 namespace {
 
 using nlohmann::json;
@@ -20,7 +22,12 @@ struct ExceptionCase {
     json expectedExtra;
 };
 
-TEST(CrellCrashMonitorPlugin, CustomExceptionShapesAreCheckedBeforeWriting) {
+class CrashMonitorTest : public ::testing::Test {
+  protected:
+    void TearDown() override { crashreporter::testing::resetCrashMonitor(); }
+};
+
+TEST_F(CrashMonitorTest, CustomExceptionShapesAreCheckedBeforeWriting) {
     const ExceptionCase cases[] = {
         {"full",
          "Parse",
@@ -70,7 +77,7 @@ TEST(CrellCrashMonitorPlugin, CustomExceptionShapesAreCheckedBeforeWriting) {
     }
 }
 
-TEST(CrellCrashMonitorPlugin, SwitchedOffReportsAreNotWritten) {
+TEST_F(CrashMonitorTest, SwitchedOffReportsAreNotWritten) {
     CrellCrashMonitorPlugin::setUserExceptionEnabled(false);
     CrellCrashMonitorPlugin::reportExceptionWithCategory(1, "x", "y", std::nullopt, std::nullopt,
                                                          false);
@@ -84,11 +91,9 @@ TEST(CrellCrashMonitorPlugin, SwitchedOffReportsAreNotWritten) {
     CrellCrashMonitorPlugin::setUnhandledCrashReportEnabled(false);
     CrellCrashMonitorPlugin::reportUnhandledCrash(0, "Abort", "r", {"a"});
     EXPECT_TRUE(CrellCrashMonitorPlugin::takeReports().empty());
-    CrellCrashMonitorPlugin::setUserExceptionEnabled(true);
-    CrellCrashMonitorPlugin::setUnhandledCrashReportEnabled(true);
 }
 
-TEST(CrellCrashMonitorPlugin, UserValuesReplaceAndRemove) {
+TEST_F(CrashMonitorTest, UserValuesReplaceAndRemove) {
     CrellCrashMonitorPlugin::setUserValue("1", "k");
     CrellCrashMonitorPlugin::setUserValue("2", "k");
     CrellCrashMonitorPlugin::setUserValue("ignored", std::nullopt);

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "crashreporter/testing/MonitorsReset.h"
+
 namespace {
 
-// The monitor is process-wide and the cold launch ends once, so the story runs in one test.
-TEST(CrellLaunchMonitorPlugin, ColdLaunchTakesSpansUntilItEndsWhileResumeGoesOn) {
+class LaunchMonitorTest : public ::testing::Test {
+  protected:
+    void TearDown() override { crashreporter::testing::resetLaunchMonitor(); }
+};
+
+// The cold launch ends once, so the story runs in one test.
+TEST_F(LaunchMonitorTest, ColdLaunchTakesSpansUntilItEndsWhileResumeGoesOn) {
     CrellLaunchMonitorPlugin::startSpan("load", std::nullopt);
     CrellLaunchMonitorPlugin::startSpan("store", "load");
     CrellLaunchMonitorPlugin::endSpan("store");

@@ -43,6 +43,9 @@ inline constexpr const char* QANMacAppWillCrashNotification = "QANMacAppWillCras
 namespace crell_facade {
 class AttachLog;
 }
+namespace qanmac_crell::testing {
+void resetCrell();
+}
 namespace qan::dispatch {
 class SerialQueue;
 }
@@ -110,6 +113,8 @@ class QANMacCrell final : public CrellDelegate {
     static void removeTag(const std::string& tagName);
 
   private:
+    friend void qanmac_crell::testing::resetCrell();
+
     void handlePreviousCrashIfReady();
 
     Crell& crell_;

@@ -20,6 +20,10 @@
 #include "crash/CrellCrashReport.h"
 #include "crash/CrellDelegate.h"
 
+namespace crell::testing {
+void resetCrell();
+}
+
 inline constexpr const char* CrellUnknownBundleIdentifier = "com.velmora.QANUnknow";
 
 class Crell {
@@ -49,6 +53,8 @@ class Crell {
     std::string reportDirectory() const;
 
   private:
+    friend void crell::testing::resetCrell();
+
     mutable std::mutex mutex_;
     std::optional<CrellConfig> config_;
     bool monitorDisabled_ = false;
