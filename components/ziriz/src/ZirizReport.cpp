@@ -1,6 +1,7 @@
 #include "ziriz/ZirizReport.h"
 
 #include "QANMacLog/QANMacLogC.h"
+#include "ziriz/testing/ReportReset.h"
 
 namespace {
 
@@ -134,4 +135,19 @@ uint64_t ZirizReport::droppedEventCount() const {
 
 ZirizQueuedEvent ZirizReport::stamped(const ZirizEvent& event) const {
     return ZirizQueuedEvent{event, o16_, o36_, version_, baseInfo_.appVersion()};
+}
+
+void ziriz::testing::resetReport() {
+    ZirizReport& report = ZirizReport::sharedInstance();
+    std::lock_guard lock(report.mutex_);
+    report.documentPath_.clear();
+    report.appKey_.clear();
+    report.config_ = {};
+    report.started_ = false;
+    report.o16_.clear();
+    report.o36_.clear();
+    report.version_.clear();
+    report.baseInfo_.setAppVersion("");
+    report.held_ = ZirizEventQueue(report.held_.limits());
+    report.queued_ = ZirizEventQueue(report.queued_.limits());
 }

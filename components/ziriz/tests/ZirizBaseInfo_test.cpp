@@ -5,6 +5,7 @@
 
 #include "ziriz/ZirizBaseInterface.h"
 #include "ziriz/ZirizReport.h"
+#include "ziriz/testing/ReportReset.h"
 
 namespace {
 
@@ -25,7 +26,12 @@ TEST(ZirizBaseInfo, AppVersionIsCarriedByEventsTakenAfterItWasSet) {
     EXPECT_EQ(report.getCommonParams().appVersion(), "3.3.0");
 }
 
-TEST(ZirizBaseInterface, SetsTheSharedVersionAndIgnoresNoneAndEmpty) {
+class ZirizBaseInterfaceTest : public ::testing::Test {
+  protected:
+    void TearDown() override { ziriz::testing::resetReport(); }
+};
+
+TEST_F(ZirizBaseInterfaceTest, SetsTheSharedVersionAndIgnoresNoneAndEmpty) {
     ZirizBaseInterface::setAppVersion("1.0.7");
     ZirizBaseInterface::setAppVersion(std::nullopt);
     ZirizBaseInterface::setAppVersion(std::string());

@@ -4,12 +4,14 @@
 #include <system_error>
 
 #include "DataReportLog.h"
+#include "QANMacDataReport/testing/DataReportReset.h"
 #include "SystemDescription.h"
 #include "qan/lifecycle/notifications.h"
 #include "qan/lifecycle/process_identity.h"
 #include "qan/notify/notification_center.h"
 #include "qan/paths/paths.h"
 #include "ziriz/ZirizReport.h"
+#include "ziriz/testing/ReportReset.h"
 
 namespace {
 
@@ -175,4 +177,23 @@ bool QANMacDataReport::isInBackground() const {
 bool QANMacDataReport::hasUploadedSentu36EmptyInCurrentLifecycle() const {
     std::lock_guard lock(mutex_);
     return uploadedInLifecycle_;
+}
+
+void qanmac_data_report::testing::resetDataReport() {
+    QANMacDataReport& facade = QANMacDataReport::sharedInstance();
+    std::vector<qan::notify::ObserverToken> observers;
+    {
+        std::lock_guard lock(facade.mutex_);
+        observers.swap(facade.observers_);
+        facade.appKey_.clear();
+        facade.isRelease_ = false;
+        facade.isInBackground_ = false;
+        facade.uploadedInLifecycle_ = false;
+        facade.uploadRunning_ = false;
+        facade.commonParamsBlock_ = nullptr;
+        facade.commonParamDict_ = nlohmann::json::object();
+        facade.hooks_ = {};
+    }
+    observers.clear();
+    ziriz::testing::resetReport();
 }

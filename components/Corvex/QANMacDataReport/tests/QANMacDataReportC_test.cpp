@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "QANMacDataReport/QANMacDataReport.h"
+#include "QANMacDataReport/testing/DataReportReset.h"
 #include "ReportingTestFixture.h"
 #include "ziriz/ZirizReport.h"
 
@@ -12,7 +13,13 @@ namespace {
 
 using nlohmann::json;
 
-class QANMacDataReportCTest : public reporting_testing::ReportingTest {};
+class QANMacDataReportCTest : public reporting_testing::ReportingTest {
+  protected:
+    void TearDown() override {
+        qanmac_data_report::testing::resetDataReport();
+        ReportingTest::TearDown();
+    }
+};
 
 // The entries drive the process-wide facade and SDK, so the whole story runs in one test.
 TEST_F(QANMacDataReportCTest, EntriesReportThroughTheSharedFacade) {

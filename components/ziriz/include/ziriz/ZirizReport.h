@@ -24,6 +24,10 @@
 #include "ziriz/ZirizEventQueue.h"
 #include "ziriz/ZirizReportConfig.h"
 
+namespace ziriz::testing {
+void resetReport();
+}
+
 inline constexpr int64_t ZirizReportResultTaken = 0;
 inline constexpr int64_t ZirizReportResultSwitchedOff = 2;
 inline constexpr int64_t ZirizReportResultNotStarted = 4;
@@ -74,6 +78,8 @@ class ZirizReport {
     uint64_t droppedEventCount() const;
 
   private:
+    friend void ziriz::testing::resetReport();
+
     ZirizQueuedEvent stamped(const ZirizEvent& event) const;
     ZirizReportResult enqueue(ZirizEventQueue& queue, ZirizQueuedEvent event);
 

@@ -23,6 +23,9 @@
 #include "qan/notify/observer_token.h"
 
 class ZirizReport;
+namespace qanmac_data_report::testing {
+void resetDataReport();
+}
 
 inline constexpr const char* QANMacDataReportSentu36EmptyLastUploadTimeKey =
     "QANMacDataReport_Sentu36EmptyLastUploadTime";
@@ -80,6 +83,8 @@ class QANMacDataReport {
     const std::string& appVersion() const { return appVersion_; }
 
   private:
+    friend void qanmac_data_report::testing::resetDataReport();
+
     ZirizReport& ziriz_;
     const std::string deviceModel_;
     const std::string macVersion_;
