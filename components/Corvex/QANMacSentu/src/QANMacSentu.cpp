@@ -1,6 +1,7 @@
 #include "QANMacSentu/QANMacSentu.h"
 
 #include "QANMacSentu/SentuLocalService.h"
+#include "QANMacSentu/testing/SentuReset.h"
 #include "QANMacTessel/QANMacTessel.h"
 #include "SentuCore.h"
 #include "SentuLog.h"
@@ -22,6 +23,10 @@ QANMacSentu::QANMacSentu(Environment environment)
 
 QANMacSentu::~QANMacSentu() {
     // The service goes first, here, so that none of its threads ends up destroying the core.
+    stopService();
+}
+
+void QANMacSentu::stopService() {
     std::unique_ptr<SentuService> service;
     core_->protectionQueue.sync([&] {
         service = std::move(core_->instSentuService);
@@ -115,4 +120,10 @@ std::string QANMacSentu::getUSKeyWithBusId(const std::string& busId, const std::
 std::optional<std::string> QANMacSentu::qan_sentu_stringOrNil(const char* text) {
     if (!text) return std::nullopt;
     return std::string(text);
+}
+
+void qanmac_sentu::testing::resetSentu() {
+    QANMacSentu& facade = QANMacSentu::sharedInstance();
+    facade.stopService();
+    facade.core_ = std::make_shared<QANMacSentu::Core>(facade.core_->environment);
 }

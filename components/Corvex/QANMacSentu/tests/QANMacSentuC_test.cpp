@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "QANMacSentu/testing/SentuReset.h"
 #include "QANMacTessel/QANMacTessel.h"
+#include "QANMacTessel/testing/StoresReset.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/testsupport/test_root.h"
 
@@ -28,9 +30,18 @@ void recordAnswer(const char* q16, const char* q36, void* userData) {
     ++answer->calls;
 }
 
+class QANMacSentuC : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        qanmac_sentu::testing::resetSentu();
+        qanmac_tessel::testing::resetStores();
+    }
+
+    qan::testsupport::TestRoot root_;
+};
+
 // The C entries drive the process-wide facade, so the whole story runs in one test.
-TEST(QANMacSentuC, EntriesDriveTheSharedFacade) {
-    qan::testsupport::TestRoot root;
+TEST_F(QANMacSentuC, EntriesDriveTheSharedFacade) {
     QANMacTessel::setupIsRelease(true, std::string(), std::string());
 
     // Before set-up: empty texts, and the callback still answered (with empty texts).

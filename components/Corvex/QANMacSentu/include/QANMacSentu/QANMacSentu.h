@@ -30,6 +30,9 @@
 #include "qan/error/qan_error.h"
 
 class QANMacTessel;
+namespace qanmac_sentu::testing {
+void resetSentu();
+}
 
 // Posted on the default notification centre when the 36-character identifier arrives after
 // callers were already answered without it; the user info holds both identifiers.
@@ -85,6 +88,11 @@ class QANMacSentu {
     static std::optional<std::string> qan_sentu_stringOrNil(const char* text);
 
   private:
+    friend void qanmac_sentu::testing::resetSentu();
+
     struct Core;
+    // Stops the service, so none of its threads calls into the core afterwards.
+    void stopService();
+
     std::shared_ptr<Core> core_;
 };
