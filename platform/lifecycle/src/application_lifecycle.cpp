@@ -1,6 +1,7 @@
 #include "qan/lifecycle/application_lifecycle.h"
 
 #include "qan/lifecycle/notifications.h"
+#include "qan/lifecycle/testing/lifecycle_reset.h"
 
 namespace qan::lifecycle {
 
@@ -51,3 +52,9 @@ bool ApplicationLifecycle::postWillTerminate() {
 }
 
 }  // namespace qan::lifecycle
+
+void qan::lifecycle::testing::resetSharedLifecycle() {
+    ApplicationLifecycle& lifecycle = ApplicationLifecycle::shared();
+    std::lock_guard lock(lifecycle.mutex_);
+    lifecycle.phase_ = ApplicationLifecycle::Phase::Launching;
+}

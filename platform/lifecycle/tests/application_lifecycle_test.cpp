@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "qan/lifecycle/notifications.h"
+#include "qan/lifecycle/testing/lifecycle_reset.h"
 
 namespace {
 using qan::lifecycle::ApplicationLifecycle;
@@ -105,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {kTerminate}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(ApplicationLifecycle, SharedPostsOnTheDefaultCentre) {
+class SharedLifecycle : public ::testing::Test {
+  protected:
+    void TearDown() override { qan::lifecycle::testing::resetSharedLifecycle(); }
+};
+
+TEST_F(SharedLifecycle, PostsOnTheDefaultCentre) {
     bool launched = false;
     auto token = NotificationCenter::defaultCenter().addObserver(
         qan::lifecycle::NSApplicationDidFinishLaunchingNotification,

@@ -14,7 +14,13 @@ ProcessIdentity valid() {
     return {"com.velmora.qanmac", "3.2.0", "1042", "/opt/qandor/Storvane.app/Contents/Resources"};
 }
 
-TEST(ProcessIdentity, UnsetFieldsAreEmptyAndSetIsReadBack) {
+// Puts back the unset identity every test starts from.
+class ProcessIdentityTest : public ::testing::Test {
+  protected:
+    void TearDown() override { ASSERT_TRUE(ProcessIdentity::set({})); }
+};
+
+TEST_F(ProcessIdentityTest, UnsetFieldsAreEmptyAndSetIsReadBack) {
     EXPECT_EQ(ProcessIdentity::current(), ProcessIdentity{});
 
     ASSERT_TRUE(ProcessIdentity::set(valid()));
@@ -37,7 +43,8 @@ struct RefusedCase {
     friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
 };
 
-class ProcessIdentityRefuses : public ::testing::TestWithParam<RefusedCase> {};
+class ProcessIdentityRefuses : public ProcessIdentityTest,
+                               public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(ProcessIdentityRefuses, KeepsThePreviousIdentityAndSaysWhy) {
     ASSERT_TRUE(ProcessIdentity::set(valid()));
@@ -78,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "resources path"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(ProcessIdentity, ReadersNeverSeeAHalfWrittenIdentity) {
+TEST_F(ProcessIdentityTest, ReadersNeverSeeAHalfWrittenIdentity) {
     const ProcessIdentity a{"com.velmora.a", "1.0", "1", "/a"};
     const ProcessIdentity b{"com.velmora.b", "2.0", "2", "/b"};
     ASSERT_TRUE(ProcessIdentity::set(a));

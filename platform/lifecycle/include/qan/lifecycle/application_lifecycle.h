@@ -20,6 +20,10 @@
 
 #include "qan/notify/notification_center.h"
 
+namespace qan::lifecycle::testing {
+void resetSharedLifecycle();
+}
+
 namespace qan::lifecycle {
 
 class ApplicationLifecycle {
@@ -38,6 +42,8 @@ class ApplicationLifecycle {
     bool postWillTerminate();
 
   private:
+    friend void testing::resetSharedLifecycle();
+
     enum class Phase { Launching, Running, Terminated };
     // `advance` gives the phase after the event, or nothing when the event is refused in the
     // current phase. The notification is posted outside the lock.
