@@ -188,12 +188,19 @@ ReadResult parseBackendSettings(std::string_view text) {
         !readString(root, key::kConfigHost, "", settings.configHost, problem) ||
         !readString(root, key::kAuthToken, "", settings.authToken, problem) ||
         !readString(root, key::kUpdatePublicKey, "", settings.updatePublicKey, problem) ||
+        !readString(root, key::kWebDefaultDomain, "", settings.webDefaultDomain, problem) ||
+        !readString(root, key::kWebStoreHosts, "", settings.webStoreHosts, problem) ||
+        !readString(root, key::kWebPackagePublicKey, "", settings.webPackagePublicKey, problem) ||
         !readApps(root, settings, problem) || !checkHosts(settings, problem)) {
         return ReadResult::refused(std::move(problem));
     }
-    if (!settings.updatePublicKey.empty() && !isBase64Ed25519Key(settings.updatePublicKey)) {
-        return ReadResult::refused(std::string(key::kUpdatePublicKey) +
-                                   " must be the base64 text of a 32-byte Ed25519 public key");
+    for (const auto& [name, value] :
+         {std::pair{key::kUpdatePublicKey, &settings.updatePublicKey},
+          std::pair{key::kWebPackagePublicKey, &settings.webPackagePublicKey}}) {
+        if (!value->empty() && !isBase64Ed25519Key(*value)) {
+            return ReadResult::refused(std::string(name) +
+                                       " must be the base64 text of a 32-byte Ed25519 public key");
+        }
     }
     result.status = ReadStatus::Loaded;
     return result;

@@ -120,7 +120,10 @@ void QANWebViewCookieManager::writeCookies(const std::vector<QNetworkCookie>& co
                                            Completion completion) {
     KESTROM_WEB_INFO(kTag, "批量写入 Cookie，数量: %zu", cookies.size());
     for (const auto& cookie : cookies) {
-        cookieStore()->setCookie(cookie);
+        // The engine takes secure cookies only from a secure origin.
+        QString host = cookie.domain();
+        if (host.startsWith(QLatin1Char('.'))) host.remove(0, 1);
+        cookieStore()->setCookie(cookie, QUrl(QStringLiteral("https://") + host));
         KESTROM_WEB_INFO(kTag, "写入 Cookie: %@, domain: %@", cookie.name().constData(),
                          cookie.domain().toUtf8().constData());
     }

@@ -66,7 +66,14 @@ std::vector<std::string> QANWebViewDomainManager::whiteListDomains() {
         std::lock_guard lock(state().mutex);
         provider = state().provider;
     }
-    return provider ? provider() : remoteWhiteList(defaultDomain());
+    std::vector<std::string> domains = provider ? provider() : remoteWhiteList(defaultDomain());
+    // The loopback stand-in backend serves the store's pages when one is set.
+    const std::string loopback = QANWebViewSettings::current().loopbackHost;
+    if (!loopback.empty()) {
+        const QUrl standIn(QString::fromStdString("http://" + loopback));
+        if (!standIn.host().isEmpty()) domains.push_back(standIn.host().toStdString());
+    }
+    return domains;
 }
 
 bool QANWebViewDomainManager::isHostInWhiteList(const std::string& host) {

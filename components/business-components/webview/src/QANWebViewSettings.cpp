@@ -3,6 +3,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "BackendSettings/BackendSettings.h"
+
 namespace {
 
 std::mutex& settingsMutex() {
@@ -11,7 +13,11 @@ std::mutex& settingsMutex() {
 }
 
 QANWebViewSettings& installed() {
-    static QANWebViewSettings settings = QANWebViewSettings::defaults();
+    static QANWebViewSettings settings = [] {
+        const auto backend = corvex::backend::loadBackendSettings();
+        return backend ? QANWebViewSettings::fromBackend(*backend, QANWebViewSettings::defaults())
+                       : QANWebViewSettings::defaults();
+    }();
     return settings;
 }
 
@@ -30,6 +36,16 @@ QANWebViewSettings QANWebViewSettings::defaults() {
     settings.defaultDomain = QAN_WEB_DEFAULT_DOMAIN;
     settings.storeWebHosts = splitList(QAN_WEB_STORE_HOSTS);
     return settings;
+}
+
+QANWebViewSettings QANWebViewSettings::fromBackend(const corvex::backend::BackendSettings& backend,
+                                                   QANWebViewSettings base) {
+    if (!backend.webDefaultDomain.empty()) base.defaultDomain = backend.webDefaultDomain;
+    if (!backend.webStoreHosts.empty()) base.storeWebHosts = splitList(backend.webStoreHosts);
+    if (!backend.webPackagePublicKey.empty()) base.packagePublicKey = backend.webPackagePublicKey;
+    // The reader admits plain http only for loopback hosts: that is the stand-in backend.
+    if (!backend.secure() && !backend.host.empty()) base.loopbackHost = backend.host;
+    return base;
 }
 
 QANWebViewSettings QANWebViewSettings::current() {

@@ -37,6 +37,11 @@ struct BackendSettings {
     std::string configHost;
     std::string authToken;
     std::string updatePublicKey;  // base64 of a 32-byte Ed25519 public key
+    // The product web views: the store's web domain, its web sites (comma-separated
+    // "https://host" texts) and the Ed25519 key that signs offline web packages.
+    std::string webDefaultDomain;
+    std::string webStoreHosts;
+    std::string webPackagePublicKey;
     std::map<std::string, BackendAppKeys, std::less<>> apps;  // by program identifier
 
     bool secure() const { return scheme == "https"; }

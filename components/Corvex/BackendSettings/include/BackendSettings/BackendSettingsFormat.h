@@ -17,6 +17,9 @@ inline constexpr const char* kLongLinkHost = "longLinkHost";  // WebSocket /qanm
 inline constexpr const char* kConfigHost = "configHost";      // /ferrant/v1/config/pull
 inline constexpr const char* kAuthToken = "authToken";
 inline constexpr const char* kUpdatePublicKey = "updatePublicKey";  // base64 Ed25519 key
+inline constexpr const char* kWebDefaultDomain = "webDefaultDomain";
+inline constexpr const char* kWebStoreHosts = "webStoreHosts";  // comma-separated scheme://host
+inline constexpr const char* kWebPackagePublicKey = "webPackagePublicKey";  // base64 Ed25519 key
 inline constexpr const char* kApps = "apps";  // program identifier -> the keys below
 
 inline constexpr const char* kCrellAppId = "crellAppId";

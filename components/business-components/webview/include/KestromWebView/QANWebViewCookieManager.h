@@ -11,8 +11,9 @@
 // used as it is), path "/", the secure flag and an expiry 365 days after the set was built.
 // Values never appear in log lines. Login events (QAN_LOGIN_UPDATE_NOTIFICATION) "login",
 // "logout", "refreshToken" and "updateUserInfo" delete every cookie and set the set again;
-// other events leave the cookies alone. Completions run on the GUI thread once the store has
-// reported the change (or after a few seconds when it never does). GUI thread only.
+// other events leave the cookies alone. The engine applies cookie changes once the profile has
+// had its first page (earlier ones wait for it); completions run on the GUI thread once the
+// store has reported the change, or after five seconds when it has not. GUI thread only.
 
 #include <functional>
 #include <optional>

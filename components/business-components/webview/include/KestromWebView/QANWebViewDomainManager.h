@@ -6,7 +6,8 @@
 //   if (QANWebViewDomainManager::isTrustedOrigin(QUrl("https://m.velmora.com"))) ...
 //
 // The white list is the remote configuration value "jsapi_domain_white_list" (a list of
-// domains), [QANWebViewSettings::defaultDomain] when it names none. A host matches a domain
+// domains), [QANWebViewSettings::defaultDomain] when it names none, plus the host of the
+// settings' loopback stand-in backend when one is set. A host matches a domain
 // when it equals it or ends with "." + the domain, ignoring case; empty entries never match.
 // Answers are cached per host; the cache is emptied whenever the list changes. Any thread.
 

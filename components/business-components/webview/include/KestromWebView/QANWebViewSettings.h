@@ -5,12 +5,18 @@
 //   settings.loopbackHost = "127.0.0.1:41234";     // the stand-in backend, reachable over http
 //   QANWebViewSettings::install(settings);
 //
-// The defaults are the build's (QAN_WEB_DEFAULT_DOMAIN, QAN_WEB_STORE_HOSTS); no package key
-// is built in, so offline packages are refused until one is installed. Programs install the
-// settings they read at start-up before the first web view exists. Any thread.
+// Until a program installs its own, the settings are the build's defaults (QAN_WEB_DEFAULT_DOMAIN,
+// QAN_WEB_STORE_HOSTS) overlaid with the product settings file backend.json: its
+// webDefaultDomain, webStoreHosts and webPackagePublicKey, and its host as the loopback
+// stand-in when it is served over http. No package key is built in, so offline packages are
+// refused until one is set. Any thread.
 
 #include <string>
 #include <vector>
+
+namespace corvex::backend {
+struct BackendSettings;
+}
 
 struct QANWebViewSettings {
     // The store's own web domain: the white list when remote configuration names none.
@@ -25,6 +31,9 @@ struct QANWebViewSettings {
     std::string loopbackHost;
 
     static QANWebViewSettings defaults();
+    // `base` with what backend.json sets.
+    static QANWebViewSettings fromBackend(const corvex::backend::BackendSettings& backend,
+                                          QANWebViewSettings base);
     static QANWebViewSettings current();
     static void install(QANWebViewSettings settings);
 };
