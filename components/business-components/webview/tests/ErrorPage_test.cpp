@@ -125,7 +125,9 @@ TEST_F(ErrorPage, RetryLoadsTheLastRealPageAgain) {
     view_->reloadWithSource("refresh");  // on the error page a reload retries
     ASSERT_TRUE(showsPage("up"));
     EXPECT_TRUE(waitUntil([&] { return !view_->isUsingErrorPage(); }));
-    EXPECT_GT(delegate_.finished, finishedBefore);
+    // The title can change before the load reports its end to the delegate.
+    EXPECT_TRUE(waitUntil([&] { return delegate_.finished > finishedBefore; }))
+        << "the retried load never reported its end";
     EXPECT_EQ(view_->lastSource(), "retry");
 }
 
