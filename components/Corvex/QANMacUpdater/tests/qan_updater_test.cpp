@@ -17,6 +17,7 @@
 #include "qan/dispatch/main_loop.h"
 #include "qan/lifecycle/process_identity.h"
 #include "qan/testsupport/test_root.h"
+#include "upgrade/testing/ManagerQueue.h"
 
 namespace {
 
@@ -41,8 +42,12 @@ class UpdaterTest : public ::testing::Test {
         });
     }
     void TearDown() override {
-        QANMacLog::registerBypassHandler({});
+        // A start still queued may hold the last reference to an updater: let it finish here,
+        // with what it posts to the main queue, rather than while the program exits.
+        lodero::testing::waitForManagerQueue();
         qan::dispatch::mainLoop().runUntilIdle();
+        lodero::testing::waitForManagerQueue();
+        QANMacLog::registerBypassHandler({});
     }
 
     std::vector<Line> linesContaining(const std::string& text) {

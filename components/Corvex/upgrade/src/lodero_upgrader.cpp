@@ -4,6 +4,7 @@
 #include "qan/dispatch/main_loop.h"
 #include "qan/dispatch/serial_queue.h"
 #include "upgrade/LoderoUpgrader.h"
+#include "upgrade/testing/ManagerQueue.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ QANError refusal(int64_t code, const std::string& message) {
 }
 
 }  // namespace
+
+namespace lodero::testing {
+
+void waitForManagerQueue() { managerQueue().sync([] {}); }
+
+}  // namespace lodero::testing
 
 std::shared_ptr<LoderoUpgrader> LoderoUpgrader::create() {
     return std::shared_ptr<LoderoUpgrader>(new LoderoUpgrader());
