@@ -1,5 +1,6 @@
 #include "Piplet/PipletMonitor.h"
 
+#include "Piplet/testing/MonitorReset.h"
 #include "QANSocketClient/QANSocketClient.h"
 #include "QANSocketClient/QANSocketEngine.h"
 #include "qan/dispatch/main_loop.h"
@@ -114,4 +115,12 @@ void PipletMonitorSetup(
             for (const auto& [key, value] : params) texts[key] = text(value);
             report(eventType, texts);
         });
+}
+
+void piplet::testing::resetMonitor() {
+    PipletMonitor& monitor = PipletMonitor::sharedInstance();
+    std::lock_guard lock(monitor.mutex_);
+    monitor.clientName_.clear();
+    monitor.reportBlock_ = nullptr;
+    monitor.isSetup_ = false;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Piplet/testing/MonitorReset.h"
+#include "QANSocketClient/testing/SharedEngineReset.h"
 #include "log_capture.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/testsupport/test_root.h"
@@ -15,9 +17,15 @@ namespace {
 using Params = PipletMonitor::Params;
 using Report = std::pair<std::string, Params>;
 
-// Each test runs in its own process, so the shared monitor starts out never set up.
 class MonitorTest : public ::testing::Test {
   protected:
+    // The shared monitor, and the shared engine its set-up gives a callback, start each test
+    // never set up.
+    void TearDown() override {
+        piplet::testing::resetMonitor();
+        piplet::testing::resetSharedEngine();
+    }
+
     void setUpMonitor(const std::string& name) {
         monitor().setupWithClientName(name, [this](const std::string& type, const Params& p) {
             reports.emplace_back(type, p);

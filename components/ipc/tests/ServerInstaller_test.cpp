@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "Piplet/PipletMonitor.h"
+#include "Piplet/testing/MonitorReset.h"
 #include "QANSocketClient/QANSocketEngine.h"
+#include "QANSocketClient/testing/SharedEngineReset.h"
 #include "log_capture.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/launchagent/launch_control.h"
@@ -60,6 +62,8 @@ class ServiceTest : public ::testing::Test {
             });
     }
     ~ServiceTest() override {
+        piplet::testing::resetMonitor();
+        piplet::testing::resetSharedEngine();
         ::unsetenv("PIPLET_STUB_NO_SOCKET");
         piplet::service::setServiceSettings({});
         qan::launchagent::setSettings({});

@@ -1,7 +1,11 @@
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
 #include "QANSocketClient/QANSocketEngine.h"
+#include "QANSocketClient/testing/SharedEngineReset.h"
 #include "engine_log.h"
 #include "qan/paths/paths.h"
 
@@ -39,16 +43,50 @@ bool QANSocketEngine::ensureServiceRunning() {
     return result;
 }
 
+namespace {
+
+QANSocketEngine* makeSharedEngine() {
+    const std::string name = "qanMac." + std::to_string(getuid()) + ".socket";
+    const qan::paths::SocketPath socket = qan::paths::socketPath(name);
+    if (!socket) {
+        // A cut-off path could name another socket; an empty one simply never connects.
+        ENGINE_LOG(kLogError, "连接服务器失败: %s", socket.error().c_str());
+    }
+    return new QANSocketEngine(socket ? socket.path().string() : std::string());
+}
+
+// Never destroyed in a program: handlers and callbacks may still run while the process exits.
+// Only a test program's reset replaces it.
+struct SharedEngine {
+    std::mutex making;
+    std::atomic<QANSocketEngine*> engine{nullptr};
+};
+
+SharedEngine& sharedEngine() {
+    static auto* const shared = new SharedEngine();
+    return *shared;
+}
+
+}  // namespace
+
 QANSocketEngine& getSharedQANSocketEngineInstance() {
-    // Never destroyed: handlers and callbacks may still run while the process exits.
-    static QANSocketEngine* const engine = [] {
-        const std::string name = "qanMac." + std::to_string(getuid()) + ".socket";
-        const qan::paths::SocketPath socket = qan::paths::socketPath(name);
-        if (!socket) {
-            // A cut-off path could name another socket; an empty one simply never connects.
-            ENGINE_LOG(kLogError, "连接服务器失败: %s", socket.error().c_str());
-        }
-        return new QANSocketEngine(socket ? socket.path().string() : std::string());
-    }();
+    SharedEngine& shared = sharedEngine();
+    if (QANSocketEngine* engine = shared.engine.load(std::memory_order_acquire)) return *engine;
+    std::lock_guard lock(shared.making);
+    QANSocketEngine* engine = shared.engine.load(std::memory_order_relaxed);
+    if (engine == nullptr) {
+        engine = makeSharedEngine();
+        shared.engine.store(engine, std::memory_order_release);
+    }
     return *engine;
+}
+
+void piplet::testing::resetSharedEngine() {
+    SharedEngine& shared = sharedEngine();
+    std::unique_ptr<QANSocketEngine> engine;
+    {
+        std::lock_guard lock(shared.making);
+        engine.reset(shared.engine.exchange(nullptr));
+    }
+    if (engine) engine->disconnect();
 }

@@ -90,10 +90,14 @@ class EngineTest : public EngineTestBase {
 
     // The engine goes first: its threads stop before the server and the root disappear. The
     // server's log goes too, so a table's next case starts from nothing.
-    void TearDown() override {
+    void endCase() {
         engine_.reset();
         server_.reset();
         std::filesystem::remove(serverLog());
+    }
+    void TearDown() override {
+        endCase();
+        EngineTestBase::TearDown();
     }
 
     Outcome request(const QANSocketMsgData& request, int timeoutMs = 30000) {
@@ -192,7 +196,7 @@ TEST_F(EngineTest, ResponsesCompleteTheirRequests) {
         EXPECT_EQ(response.type, "response");
         EXPECT_EQ(response.action, "getAndroidDiskInfo");
         EXPECT_EQ(response.info, ask.info);
-        TearDown();
+        endCase();
     }
 }
 
@@ -265,7 +269,7 @@ TEST_F(EngineTest, IncomingRequestsAreAnsweredByTheirHandler) {
         EXPECT_EQ(response.action, c.action);
         EXPECT_EQ(response.to, "appstore");
         EXPECT_EQ(response.from, "appstore");
-        TearDown();
+        endCase();
     }
 }
 
@@ -302,7 +306,7 @@ TEST_F(EngineTest, BadFramesDoNotLoseTheConnection) {
         EXPECT_EQ(code, 0);
         EXPECT_EQ(response.action, "after");
         EXPECT_EQ(recordsWithAction("regist").size(), 1u);
-        TearDown();
+        endCase();
     }
 }
 
@@ -392,7 +396,7 @@ TEST_F(EngineTest, ConnectStartsTheServiceBetweenRounds) {
             EXPECT_EQ(events.back().second, c.lastCode);
         }
         EXPECT_EQ(fake.taken().front(), "launchAgent");
-        TearDown();
+        endCase();
     }
 }
 

@@ -20,7 +20,9 @@
 #include <nlohmann/json.hpp>
 
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "QANSocketClient/QANSocketEngine.h"
+#include "QANSocketClient/testing/SharedEngineReset.h"
 #include "qan/testsupport/test_root.h"
 #include "test_server_process.h"
 
@@ -62,6 +64,10 @@ class EngineTestBase : public ::testing::Test {
   protected:
     void SetUp() override {
         QANMacLog::setupIsRelease(true, "piplet.engine.test", "", QANMacLogLevelError, true);
+    }
+    void TearDown() override {
+        resetSharedEngine();
+        qanmaclog::testing::resetLoggers();
     }
 
     std::filesystem::path socketPath() const { return root_.path() / "qanMac.sock"; }

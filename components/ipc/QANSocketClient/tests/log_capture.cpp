@@ -1,6 +1,7 @@
 #include "log_capture.h"
 
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 
 namespace piplet::testing {
 
@@ -14,7 +15,7 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { QANMacLog::registerBypassHandler(nullptr); }
+LogCapture::~LogCapture() { qanmaclog::testing::resetLoggers(); }
 
 std::vector<LogLine> LogCapture::lines() const {
     std::lock_guard lock(mutex_);

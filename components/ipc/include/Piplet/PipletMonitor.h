@@ -19,6 +19,10 @@
 #include <string>
 #include <variant>
 
+namespace piplet::testing {
+void resetMonitor();
+}
+
 class PipletMonitor {
   public:
     using Value = std::variant<std::string, int64_t>;
@@ -46,6 +50,8 @@ class PipletMonitor {
     bool isSetup() const;
 
   private:
+    friend void piplet::testing::resetMonitor();
+
     PipletMonitor() = default;
 
     mutable std::mutex mutex_;
