@@ -1,14 +1,16 @@
 #include "KestromUIKit/QANFont.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QSet>
+#include <QHash>
 
+#include "KestromUIKit/testing/FontsReset.h"
 #include "QANMacLog/QANMacLog.h"
 #include "QANMacLog/QANMacLogC.h"
 
@@ -22,6 +24,14 @@ void logInfo(const std::string& message) {
     // program has set up its logger.
     QANMacLogC_Logf(static_cast<int32_t>(QANMacLogLevelInfo), kTag, __FILE__, __func__, __LINE__,
                     "%s", message.c_str());
+}
+
+// The fonts this process registered, by the digest of their data, with the font database's id
+// of each. A font registers once per process, as the platform's font manager refuses a second
+// registration of the same font.
+QHash<QByteArray, int>& registeredFonts() {
+    static QHash<QByteArray, int> fonts;
+    return fonts;
 }
 
 QFont sized(QFont font, double size) {
@@ -57,19 +67,17 @@ bool QANFont::registerFontWithURL(const std::filesystem::path& file) {
         return false;
     }
     const QByteArray data = source.readAll();
-    // A font registers once per process, as the platform's font manager refuses a second
-    // registration of the same font.
-    static QSet<QByteArray> registered;
     const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-    if (registered.contains(digest)) {
+    if (registeredFonts().contains(digest)) {
         logInfo("注册字体失败: font already registered");
         return false;
     }
-    if (QFontDatabase::addApplicationFontFromData(data) < 0) {
+    const int id = QFontDatabase::addApplicationFontFromData(data);
+    if (id < 0) {
         logInfo("创建CGFont失败");
         return false;
     }
-    registered.insert(digest);
+    registeredFonts().insert(digest, id);
     logInfo("字体注册成功");
     return true;
 }
@@ -141,4 +149,9 @@ QANTextAttributes QANFont::qan_attributesWithStyle(int64_t style, const QColor& 
                  : weight == QANFontWeightMedium ? PFMediumWithSize(size)
                                                  : PFRegularWithSize(size);
     return attributesWithFont(sized(font, size), style, color);
+}
+
+void kestrom::uikit::testing::resetRegisteredFonts() {
+    for (const int id : std::as_const(registeredFonts())) QFontDatabase::removeApplicationFont(id);
+    registeredFonts().clear();
 }

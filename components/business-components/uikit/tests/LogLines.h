@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "qan/testsupport/test_root.h"
 
 class LogLines {
@@ -19,7 +20,7 @@ class LogLines {
             lines_.push_back(tag + "|" + std::to_string(level) + "|" + message);
         });
     }
-    ~LogLines() { QANMacLog::registerBypassHandler(nullptr); }
+    ~LogLines() { qanmaclog::testing::resetLoggers(); }
     LogLines(const LogLines&) = delete;
     LogLines& operator=(const LogLines&) = delete;
 

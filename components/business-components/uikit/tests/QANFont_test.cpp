@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
+#include "KestromUIKit/testing/FontsReset.h"
 #include "LogLines.h"
 #include "qan/ui/fonts.h"
 
@@ -60,6 +61,8 @@ TEST(QANFont, AttributesPickTheFontByEqualityOfTheWeight) {
 
 class FontRegistration : public ::testing::Test {
   protected:
+    void TearDown() override { kestrom::uikit::testing::resetRegisteredFonts(); }
+
     fs::path resources() const { return root_.path() / "Resources"; }
     void put(const char* name, const fs::path& from) {
         fs::create_directories(resources());
