@@ -1,12 +1,15 @@
 #include <cstdio>
-#include <curl/curl.h>
 #include <filesystem>
 #include <mutex>
+
+#include <curl/curl.h>
 
 #include "upgrade/LoderoUpgrader.h"
 #include "upgrade/SUFeedClient.h"
 
 namespace {
+
+constexpr char kTransportErrorDomain[] = "QANMacHttp_transport";
 
 struct Sink {
     std::string* memory = nullptr;
@@ -55,7 +58,13 @@ bool transfer(const SUDownloadRequest& request, Sink& sink, QANError* error) {
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) {
-        return fail(error, 6102, request.url + ": " + curl_easy_strerror(result));
+        // Transport failures carry the libcurl code in the domain the product's HTTP client
+        // uses for them, so a caller judges (and retries) both kinds alike.
+        if (error) {
+            *error = {kTransportErrorDomain, result,
+                      request.url + ": " + curl_easy_strerror(result)};
+        }
+        return false;
     }
     if (status < 200 || status > 299) {
         return fail(error, 6103, request.url + ": HTTP status " + std::to_string(status));

@@ -16,8 +16,9 @@ namespace {
 
 std::string downloadPath() {
     static std::atomic<unsigned> sequence{0};
-    return (qan::paths::tmp() / ("lodero_update_" + std::to_string(getpid()) + "_" +
-                                 std::to_string(sequence++) + ".zip"))
+    return (qan::paths::tmp() /
+            (std::string(LoderoUpgrader::kDownloadMarker) + "_" + std::to_string(getpid()) + "_" +
+             std::to_string(sequence++) + ".zip"))
         .string();
 }
 

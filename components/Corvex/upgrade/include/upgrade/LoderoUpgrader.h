@@ -56,6 +56,9 @@ using LUUpdateInstaller =
 class LoderoUpgrader : public std::enable_shared_from_this<LoderoUpgrader> {
   public:
     static constexpr char kErrorDomain[] = "com.lodero.macupgrade";
+    // Lower-case word in the name of every download file the framework writes; clean-ups look
+    // for it.
+    static constexpr char kDownloadMarker[] = "lodero_update";
 
     using ConfigCompletion =
         std::function<void(const std::optional<LUUpgradeModel>&, const QANError&)>;

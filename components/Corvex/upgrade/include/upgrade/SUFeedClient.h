@@ -1,6 +1,9 @@
 #pragma once
 // HTTP(S) transfers of the software-update framework (libcurl): the feed into memory, an
-// update archive into a file. Other URL schemes are refused.
+// update archive into a file. Other URL schemes are refused. A transport failure (no
+// connection, time-out, a broken answer) is an error of the domain "QANMacHttp_transport" with
+// the libcurl code, as the product's HTTP client reports it; other failures are of
+// LoderoUpgrader::kErrorDomain.
 
 #include <cstddef>
 #include <optional>
