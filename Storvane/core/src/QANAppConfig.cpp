@@ -121,12 +121,18 @@ int64_t integerValue(const std::optional<nlohmann::json>& value) {
     return 0;
 }
 
-int64_t infoInteger(const char* key) {
-    return integerValue(environment().bundle->objectForInfoKey(key));
+// The bundle alone: the Info.plist values are read before the SDK bundle (and with it the
+// public store the full environment opens) is set up.
+const QANMainBundle& mainBundle() {
+    std::lock_guard lock(shared().mutex);
+    const QANMainBundle* bundle = shared().environment.bundle;
+    return bundle ? *bundle : QANMainBundle::main();
 }
 
+int64_t infoInteger(const char* key) { return integerValue(mainBundle().objectForInfoKey(key)); }
+
 std::optional<std::string> infoText(const char* key) {
-    return environment().bundle->stringForInfoKey(key);
+    return mainBundle().stringForInfoKey(key);
 }
 
 void writeIfPresent(QANMacTessel& store, const char* key, const std::optional<std::string>& value) {
