@@ -101,11 +101,15 @@ void GHOSLogger::writeToRelog(TalonLogLevel level, const char* tag, const char* 
     // Termination may have released the instance since the level test.
     const uintptr_t handle = relogInstancePtr_.load();
     if (handle == 0) return;
-    std::string text = msg;
-    if (!text.empty() && !ghos::isValidUtf8(text)) {
-        text = ghos::truncateEmojiUnicodeForRawString(text);
+    // Nearly every message is valid UTF-8 and is written as it is, without a copy.
+    std::string shortened;
+    const std::string* text = &msg;
+    bool hasUtf8 = ghos::isValidUtf8(msg);
+    if (!hasUtf8) {
+        shortened = ghos::truncateEmojiUnicodeForRawString(msg);
+        text = &shortened;
+        hasUtf8 = ghos::isValidUtf8(shortened);
     }
-    const bool hasUtf8 = ghos::isValidUtf8(text);
     const std::string sequence = std::to_string(logIndex_.fetch_add(1));
     const std::string threadName = currentThreadName();
 
@@ -122,7 +126,7 @@ void GHOSLogger::writeToRelog(TalonLogLevel level, const char* tag, const char* 
     info.pid = relogger_pid();
     info.tid = relogger_tid();
     info.maintid = relogger_maintid();
-    tarn::relog::ReloggerWrite(handle, &info, hasUtf8 ? text.c_str() : nullptr);
+    tarn::relog::ReloggerWrite(handle, &info, hasUtf8 ? text->c_str() : nullptr);
 }
 
 void GHOSLogger::setLogLevel(TalonLogLevel level) {

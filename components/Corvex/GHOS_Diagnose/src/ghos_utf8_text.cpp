@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "GHOS_Diagnose/GHOSUtf8Text.h"
+#include "qan/text/utf8.h"
 
 namespace ghos {
 namespace {
@@ -45,14 +46,7 @@ bool isCombining(uint32_t c) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view text) {
-    for (size_t at = 0; at < text.size();) {
-        const CodePoint cp = decode(text, at);
-        if (!cp.valid) return false;
-        at += cp.bytes;
-    }
-    return true;
-}
+bool isValidUtf8(std::string_view text) { return qan::text::isValidUtf8(text); }
 
 std::string truncateEmojiUnicodeForRawString(std::string_view text) {
     size_t at = 0;

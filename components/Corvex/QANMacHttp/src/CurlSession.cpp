@@ -82,6 +82,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 // Feeds a large body from the transfer, so that the moment it was fully handed over is known.
 static size_t onRead(char* buffer, size_t size, size_t count, void* user) {
     auto* task = static_cast<CurlSession::Task*>(user);
+    if (!task->transfer.body) return 0;  // a GET has nothing to send
     const std::string& body = *task->transfer.body;
     const size_t n = std::min(size * count, body.size() - task->bodyOffset);
     std::memcpy(buffer, body.data() + task->bodyOffset, n);
@@ -95,7 +96,7 @@ static size_t onRead(char* buffer, size_t size, size_t count, void* user) {
 // A request on a reused connection that the server had closed is sent again: start over.
 static int onSeek(void* user, curl_off_t offset, int origin) {
     auto* task = static_cast<CurlSession::Task*>(user);
-    if (origin != SEEK_SET || offset < 0 ||
+    if (origin != SEEK_SET || offset < 0 || !task->transfer.body ||
         static_cast<size_t>(offset) > task->transfer.body->size()) {
         return CURL_SEEKFUNC_CANTSEEK;
     }
@@ -175,7 +176,9 @@ void CurlSession::addPending() {
 // whatever host a redirect names.
 void CurlSession::request(Task& task) {
     CURL* easy = static_cast<CURL*>(task.easy);
-    curl_easy_reset(easy);
+    // A handle comes back from earlier transfers. Every option is set again here, for every
+    // request, rather than resetting the handle, which would free curl's buffers only for the
+    // next transfer to allocate them again.
     const CurlTransfer& t = task.transfer;
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &task);
     curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
@@ -193,20 +196,22 @@ void CurlSession::request(Task& task) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &task.result);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &task.result);
+    // Always this task's: no callback of an earlier transfer can be left behind.
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &task);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeek);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, &task);
     if (t.post) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         const std::string& body = *t.body;
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        if (body.size() < kInlineBodyLimit) {
-            // Goes out in the same write as the headers: no extra round on the wire.
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-        } else {
-            curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
-            curl_easy_setopt(easy, CURLOPT_READDATA, &task);
-            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeek);
-            curl_easy_setopt(easy, CURLOPT_SEEKDATA, &task);
-        }
+        // A small body goes out in the same write as the headers: no extra round on the wire.
+        // Without fields, a large one is fed through onRead.
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                         body.size() < kInlineBodyLimit ? body.data() : nullptr);
     } else {
+        // Drops the fields of an earlier request (curl takes them for a POST), then asks by GET.
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
     curl_slist_free_all(task.headerList);

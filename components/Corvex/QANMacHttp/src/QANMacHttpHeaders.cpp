@@ -1,6 +1,7 @@
 #include "QANMacHttp/QANMacHttpHeaders.h"
 
 #include <algorithm>
+#include <string_view>
 #include <strings.h>
 
 #include "JsonText.h"
@@ -68,7 +69,8 @@ std::string QANMacHttpHeaders::describe(const std::vector<std::string>& hidden) 
         }
         const bool hide = std::any_of(hidden.begin(), hidden.end(),
                                       [&](const std::string& h) { return sameName(h, name); });
-        text += name + ": " + (hide ? std::string("<hidden>") : value);
+        text.append(name).append(": ").append(hide ? std::string_view("<hidden>") : value);
     }
-    return text + "}";
+    text += '}';
+    return text;
 }

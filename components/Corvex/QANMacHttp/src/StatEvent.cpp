@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <numeric>
 
 #include "JsonText.h"
-#include "Utf8.h"
+#include "qan/text/json_string.h"
 
 namespace qanmac_http {
 
@@ -15,46 +14,10 @@ namespace {
 // A string as the JSON serialiser writes it: quoted, with the same escapes. Text that is not
 // UTF-8 is left to the serialiser itself, which replaces the malformed bytes.
 void appendString(std::string& out, const std::string& text) {
-    if (!isValidUtf8(text)) {
-        out += lenientJson(nlohmann::json(text));
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x",
-                                  static_cast<unsigned>(static_cast<unsigned char>(c)));
-                    out += escaped;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
+    const size_t before = out.size();
+    if (qan::text::appendJsonString(out, text)) return;
+    out.resize(before);
+    out += lenientJson(nlohmann::json(text));
 }
 
 template <class Integer>

@@ -44,6 +44,16 @@ TEST_F(QANMacHttpPlainTest, SendsEachKindAsItSays) {
          "/p",
          std::string("\x01\x00\xff", 3),
          {{"Content-Type", "application/octet-stream"}}},
+        // Fed through the read callback; the reused handle must not keep it for what follows.
+        {"large data",
+         [](const std::string& url) {
+             return std::make_shared<QANMacDataRequest>(std::string(70000, 'd'), url,
+                                                        nlohmann::json::object());
+         },
+         "POST",
+         "/p",
+         std::string(70000, 'd'),
+         {{"Content-Type", "application/octet-stream"}}},
         {"form GET in the query",
          [](const std::string& url) {
              auto r = std::make_shared<QANMacJsonRequest>(
