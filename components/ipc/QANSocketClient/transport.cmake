@@ -11,8 +11,9 @@ list(APPEND PIPLET_SOURCES
   QANSocketClient/src/QANSessionSocket.cpp
   QANSocketClient/src/QANSocketClient.cpp
   QANSocketClient/src/QANSocketMsgData.cpp
+  QANSocketClient/src/record_codec.cpp
 )
-list(APPEND PIPLET_LIBS QANMacLog nlohmann_json::nlohmann_json Threads::Threads)
+list(APPEND PIPLET_LIBS QANMacLog qan_text nlohmann_json::nlohmann_json Threads::Threads)
 
 if(QAN_BUILD_TESTS)
   set(_transport_tests ${CMAKE_CURRENT_SOURCE_DIR}/QANSocketClient/tests)
@@ -38,6 +39,7 @@ if(QAN_BUILD_TESTS)
       ${_transport_tests}/QANSessionSocket_test.cpp
       ${_transport_tests}/QANSocketClient_test.cpp
       ${_transport_tests}/QANSocketMsgData_test.cpp
+      ${_transport_tests}/record_codec_test.cpp
     LIBS Piplet piplet_test_support nlohmann_json::nlohmann_json)
   # The log redaction is internal; its test reads the private header.
   target_include_directories(piplet_transport_tests PRIVATE

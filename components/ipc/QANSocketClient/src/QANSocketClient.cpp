@@ -388,13 +388,17 @@ bool QANSocketClient::writeFromCaller(const std::string& payload) {
         errno = err;
         ok = writeFrame(fd, frame, 0);
     }
+    bool sendThreadHasWork = false;
     {
         std::lock_guard lock(queueMutex_);
         // Frames queued meanwhile were sent after this one was begun, so they follow it.
         if (handedOver) queue_.push_front(payload);
         writerBusy_ = false;
+        sendThreadHasWork = !queue_.empty() || !sending_;
     }
-    queueCondition_.notify_all();
+    // Only a send thread with frames to write (or told to stop) waits for this write to end;
+    // waking it after every message would cost a thread wake-up per message for nothing.
+    if (sendThreadHasWork) queueCondition_.notify_all();
     if (handedOver) {
         PIPLET_LOG(kLogInfo, kTag, "消息已加入发送队列，当前队列长度: %zu", std::size_t{1});
         return connected_;

@@ -9,6 +9,7 @@
 
 #include "ipc_log.h"
 #include "log_redaction.h"
+#include "record_codec.h"
 
 namespace {
 
@@ -71,19 +72,31 @@ int64_t readTimeout(const nlohmann::json& member) {
     return member.get<int64_t>();  // a non-number raises the library's type error
 }
 
+void logTypeAndAction(const QANSocketMsgData& msg) {
+    PIPLET_LOG(kLogInfo, kTag, "解析消息 - 类型: %s, 动作: %s", msg.type.c_str(),
+               msg.action.c_str());
+}
+
+void logTo(const QANSocketMsgData& msg) {
+    PIPLET_LOG(kLogInfo, kTag, "消息目标: %s", msg.to.c_str());
+}
+
+void logFrom(const QANSocketMsgData& msg) {
+    PIPLET_LOG(kLogInfo, kTag, "消息来源: %s", msg.from.c_str());
+}
+
 QANSocketMsgData parseObject(const nlohmann::json& j) {
     QANSocketMsgData msg;
     msg.type = j.at("type").get<std::string>();
     msg.action = j.at("action").get<std::string>();
-    PIPLET_LOG(kLogInfo, kTag, "解析消息 - 类型: %s, 动作: %s", msg.type.c_str(),
-               msg.action.c_str());
+    logTypeAndAction(msg);
     if (j.contains("to")) {
         msg.to = j["to"].get<std::string>();
-        PIPLET_LOG(kLogInfo, kTag, "消息目标: %s", msg.to.c_str());
+        logTo(msg);
     }
     if (j.contains("from")) {
         msg.from = j["from"].get<std::string>();
-        PIPLET_LOG(kLogInfo, kTag, "消息来源: %s", msg.from.c_str());
+        logFrom(msg);
     }
     if (j.contains("info") && j["info"].is_object()) {
         std::map<std::string, std::string> info;
@@ -113,32 +126,28 @@ int32_t SafeGetInt(const nlohmann::json& value, const std::string& key, int32_t 
     return static_cast<int32_t>(out);
 }
 
-std::optional<std::string> QANSocketMsgData::to_json() const {
-    PIPLET_LOG(kLogInfo, kTag, "开始将Socket消息转换为JSON");
+namespace piplet::record {
+
+std::optional<std::string> writeWithJsonLibrary(const QANSocketMsgData& msg) {
     nlohmann::json j = nlohmann::json::object();
-    j["type"] = type;
-    j["to"] = to;
-    j["from"] = from;
-    j["action"] = action;
-    j["pid"] = pid;
-    PIPLET_LOG(kLogInfo, kTag, "构建JSON - 类型: %s, 动作: %s", type.c_str(), action.c_str());
-    if (info) j["info"] = *info;
-    if (!request_id.empty()) j["request_id"] = request_id;
-    if (error_code != 0) j["error_code"] = error_code;
-    if (timeout_ms >= 1) j["timeout_ms"] = timeout_ms;
-    std::string text;
+    j["type"] = msg.type;
+    j["to"] = msg.to;
+    j["from"] = msg.from;
+    j["action"] = msg.action;
+    j["pid"] = msg.pid;
+    if (msg.info) j["info"] = *msg.info;
+    if (!msg.request_id.empty()) j["request_id"] = msg.request_id;
+    if (msg.error_code != 0) j["error_code"] = msg.error_code;
+    if (msg.timeout_ms >= 1) j["timeout_ms"] = msg.timeout_ms;
     try {
-        text = j.dump();
+        return j.dump();
     } catch (const nlohmann::json::exception& e) {
         PIPLET_LOG(kLogError, kTag, "JSON转换失败: %s", e.what());
         return std::nullopt;
     }
-    PIPLET_LOG(kLogInfo, kTag, "Socket消息JSON转换完成: %s", piplet::redactForLog(text).c_str());
-    return text;
 }
 
-std::optional<QANSocketMsgData> QANSocketMsgData::from_json(std::string_view text) {
-    PIPLET_LOG(kLogInfo, kTag, "开始解析Socket消息JSON: %s", piplet::redactForLog(text).c_str());
+std::optional<Read> readWithJsonLibrary(std::string_view text) {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         PIPLET_LOG(kLogError, kTag, "JSON解析失败，格式不正确");
@@ -149,13 +158,42 @@ std::optional<QANSocketMsgData> QANSocketMsgData::from_json(std::string_view tex
         return std::nullopt;
     }
     try {
-        QANSocketMsgData msg = parseObject(j);
-        PIPLET_LOG(kLogInfo, kTag, "Socket消息解析成功");
-        return msg;
+        return Read{parseObject(j), j.contains("to"), j.contains("from")};
     } catch (const nlohmann::json::exception& e) {
         PIPLET_LOG(kLogError, kTag, "JSON解析异常: %s", e.what());
     } catch (const std::exception& e) {
         PIPLET_LOG(kLogError, kTag, "解析过程发生未知异常: %s", e.what());
     }
     return std::nullopt;
+}
+
+}  // namespace piplet::record
+
+std::optional<std::string> QANSocketMsgData::to_json() const {
+    PIPLET_LOG(kLogInfo, kTag, "开始将Socket消息转换为JSON");
+    PIPLET_LOG(kLogInfo, kTag, "构建JSON - 类型: %s, 动作: %s", type.c_str(), action.c_str());
+    std::optional<std::string> text = piplet::record::writePlain(*this);
+    // Only text that is not UTF-8 has no plain form; the library then names the fault.
+    if (!text) text = piplet::record::writeWithJsonLibrary(*this);
+    if (text) {
+        PIPLET_LOG(kLogInfo, kTag, "Socket消息JSON转换完成: %s",
+                   piplet::redactForLog(*text).c_str());
+    }
+    return text;
+}
+
+std::optional<QANSocketMsgData> QANSocketMsgData::from_json(std::string_view text) {
+    PIPLET_LOG(kLogInfo, kTag, "开始解析Socket消息JSON: %s", piplet::redactForLog(text).c_str());
+    std::optional<piplet::record::Read> read = piplet::record::readPlain(text);
+    if (read) {
+        // The library path logs these as it reads the members.
+        logTypeAndAction(read->msg);
+        if (read->hasTo) logTo(read->msg);
+        if (read->hasFrom) logFrom(read->msg);
+    } else {
+        read = piplet::record::readWithJsonLibrary(text);
+        if (!read) return std::nullopt;
+    }
+    PIPLET_LOG(kLogInfo, kTag, "Socket消息解析成功");
+    return std::move(read->msg);
 }
