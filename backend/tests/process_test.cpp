@@ -50,6 +50,9 @@ TEST_F(ProcessTest, WritesTheSettingsThatPointTheProductAtItself) {
     for (const char* key : {"host", "longLinkHost", "configHost"})
         EXPECT_EQ(settings.value(key, ""), backend_->hostPort()) << key;
     EXPECT_THAT(settings.value("authToken", ""), MatchesRegex("[0-9a-f]{64}"));
+    const auto example = settings["apps"]["corvex_setup_example"];
+    EXPECT_EQ(example.value("loderoAppId", ""), "qan-backend-example");
+    EXPECT_THAT(example.value("loderoAppKey", ""), MatchesRegex("[0-9a-f]{32}"));
     struct stat info {};
     ASSERT_EQ(::stat(backend_->settingsFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -30,11 +30,17 @@ std::optional<StandInSettings> settingsForStandIn(const std::filesystem::path& f
         return std::nullopt;
     }
     const std::string host = "127.0.0.1:" + std::to_string(port);
+    // The maker's backend hands out each program's SDK ids and keys; the stand-in does the same
+    // for the programs that exist, so they reach remote configuration without editing the file.
+    const nlohmann::json exampleApp = {{format::kLoderoAppId, "qan-backend-example"},
+                                       {format::kLoderoAppKey, randomHex(16)},
+                                       {format::kDataReportAppKey, randomHex(16)}};
     const nlohmann::json text = {{format::kScheme, "http"},
                                  {format::kHost, host},
                                  {format::kLongLinkHost, host},
                                  {format::kConfigHost, host},
-                                 {format::kAuthToken, settings.authToken}};
+                                 {format::kAuthToken, settings.authToken},
+                                 {format::kApps, {{"corvex_setup_example", exampleApp}}}};
     std::string writeError;
     if (!qan::fileio::writeFileAtomically(file, text.dump(2) + "\n", writeError)) {
         error = file.string() + " cannot be written: " + writeError;

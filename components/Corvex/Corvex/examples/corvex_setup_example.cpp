@@ -7,9 +7,8 @@
 // The backend's hosts, auth token and this program's application ids and keys come from
 // $XDG_CONFIG_HOME/qandor/backend.json (the "apps" entry named like --identifier, by default
 // "corvex_setup_example"). The stand-in qan-backend writes the file when it is missing (as
-// under scripts/bootstrap.sh run), without "apps": add the example's entry to have it pull the
-// remote configuration. Without the file the bundle still starts, every backend service
-// unconfigured.
+// under scripts/bootstrap.sh run), with this program's entry. Without the file the bundle still
+// starts, every backend service unconfigured.
 // Exit status 0 when the set-up completed, 1 when it failed or did not finish within
 // --timeout seconds (default 60), 2 for a bad command line.
 
