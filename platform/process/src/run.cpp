@@ -1,8 +1,11 @@
 #include "qan/process/run.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,14 +52,27 @@ int childOutputFd(Output mode, const Pipe& pipe, int devNull) {
     return -1;
 }
 
-void drain(Pipe& out, Pipe& err, RunResult& result) {
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left for poll(): -1 without a deadline, 0 once it has passed.
+int msLeft(const std::optional<Clock::time_point>& deadline) {
+    if (!deadline) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// False when the deadline passed before both pipes were closed.
+bool drain(Pipe& out, Pipe& err, RunResult& result,
+           const std::optional<Clock::time_point>& deadline) {
     pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     char buffer[4096];
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        const int ready = ::poll(fds, 2, msLeft(deadline));
+        if (ready == 0) return false;
+        if (ready < 0) {
             if (errno == EINTR) continue;
-            return;
+            return true;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -68,6 +84,21 @@ void drain(Pipe& out, Pipe& err, RunResult& result) {
             }
         }
     }
+    return true;
+}
+
+// Waits for the child until the deadline; false when it still runs then.
+bool awaitExit(pid_t pid, const std::optional<Clock::time_point>& deadline) {
+    if (!deadline) return true;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return true;  // cannot watch it: the blocking wait follows
+    pollfd entry{fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, msLeft(deadline));
+    } while (ready < 0 && errno == EINTR);
+    ::close(fd);
+    return ready != 0;
 }
 
 int statusFromWait(int status) {
@@ -76,9 +107,8 @@ int statusFromWait(int status) {
     return -1;
 }
 
-}  // namespace
-
-RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
+RunResult runUntil(const std::vector<std::string>& argv, const RunOptions& options,
+                   std::optional<Clock::time_point> deadline) {
     RunResult result;
     auto prepared = detail::prepareExec(argv, &result.error);
     if (!prepared) return result;
@@ -117,7 +147,10 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
     out.closeWrite();
     err.closeWrite();
     status.closeWrite();
-    drain(out, err, result);
+    if (!drain(out, err, result, deadline) || !awaitExit(pid, deadline)) {
+        ::kill(pid, SIGKILL);
+        result.timedOut = true;
+    }
 
     int execError = 0;
     ssize_t n;
@@ -135,6 +168,17 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
     result.launched = true;
     result.exitStatus = statusFromWait(waitStatus);
     return result;
+}
+
+}  // namespace
+
+RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
+    return runUntil(argv, options, std::nullopt);
+}
+
+RunResult run(const std::vector<std::string>& argv, const RunOptions& options,
+              std::chrono::milliseconds timeout) {
+    return runUntil(argv, options, Clock::now() + timeout);
 }
 
 }  // namespace qan::process

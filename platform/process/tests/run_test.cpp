@@ -1,5 +1,6 @@
 #include "qan/process/run.h"
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -70,6 +71,41 @@ TEST(Run, DiscardedOutputIsNotCollected) {
     ASSERT_TRUE(r.launched);
     EXPECT_TRUE(r.out.empty());
     EXPECT_TRUE(r.err.empty());
+}
+
+TEST(Run, TimeOutKillsAProgramThatKeepsRunning) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        Output out;
+    };
+    const Case cases[] = {
+        {"output discarded", {"sleep", "30"}, Output::Discard},
+        {"output captured", {"sh", "-c", "printf started; exec sleep 30"}, Output::Capture},
+        // The program has ended but what it started keeps the pipe open.
+        {"pipe held by a child", {"sh", "-c", "sleep 30 & printf started"}, Output::Capture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        auto r = run(c.argv, {.out = c.out, .err = Output::Discard}, 300ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        ASSERT_TRUE(r.launched) << r.error;
+        EXPECT_TRUE(r.timedOut);
+        if (c.out == Output::Capture) {
+            EXPECT_EQ(r.out, "started");
+        }
+    }
+}
+
+TEST(Run, AProgramEndingInTimeIsNotTimedOut) {
+    auto r = run({"sh", "-c", "printf done; exit 4"},
+                 {.out = Output::Capture, .err = Output::Discard}, std::chrono::seconds(30));
+    ASSERT_TRUE(r.launched) << r.error;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 4);
+    EXPECT_EQ(r.out, "done");
 }
 
 }  // namespace
