@@ -3,7 +3,7 @@
 // password up and store one (plain sessions, one always-unlocked collection reached through the
 // "default" alias, no prompts), served on its own thread on the bus the test names.
 //
-//   PrivateSessionBus bus(root.path());          // DBUS_SESSION_BUS_ADDRESS points at it
+//   qan::testsupport::PrivateSessionBus bus(root.path());  // DBUS_SESSION_BUS_ADDRESS points there
 //   FakeSecretService secrets(bus.address());    // owns org.freedesktop.secrets
 //   secrets.setFailing(true);                    // every call is answered with an error
 //   secrets.stop();                              // the name is gone again

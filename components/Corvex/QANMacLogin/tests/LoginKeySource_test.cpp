@@ -13,8 +13,8 @@
 
 #include "FakeSecretService.h"
 #include "LoginTestFixture.h"
-#include "PrivateSessionBus.h"
 #include "qan/paths/paths.h"
+#include "qan/testsupport/private_session_bus.h"
 
 namespace login_test {
 namespace {
@@ -67,7 +67,7 @@ class KeySourceTest : public LoginTest {
     static std::optional<std::string> recorded() { return fileText(defaultLoginKeySourceFile()); }
     static std::optional<std::string> keyFile() { return fileText(defaultLoginKeyFile()); }
 
-    std::optional<PrivateSessionBus> bus_;
+    std::optional<qan::testsupport::PrivateSessionBus> bus_;
     std::optional<FakeSecretService> secrets_;
 };
 

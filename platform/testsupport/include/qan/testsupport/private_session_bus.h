@@ -4,7 +4,7 @@
 // services a test puts on it are seen by nobody else. The daemon is stopped by its pid.
 //
 //   qan::testsupport::TestRoot root;
-//   PrivateSessionBus bus(root.path());
+//   qan::testsupport::PrivateSessionBus bus(root.path());
 //   ASSERT_TRUE(bus.ready()) << bus.error();
 
 #include <filesystem>
@@ -13,7 +13,7 @@
 
 #include "qan/process/pid_guard.h"
 
-namespace login_test {
+namespace qan::testsupport {
 
 class PrivateSessionBus {
   public:
@@ -33,4 +33,4 @@ class PrivateSessionBus {
     qan::process::PidGuard daemon_;
 };
 
-}  // namespace login_test
+}  // namespace qan::testsupport

@@ -1,4 +1,4 @@
-#include "PrivateSessionBus.h"
+#include "qan/testsupport/private_session_bus.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 
 #include "qan/process/detached.h"
 
-namespace login_test {
+namespace qan::testsupport {
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,4 +92,4 @@ PrivateSessionBus::~PrivateSessionBus() {
     }
 }
 
-}  // namespace login_test
+}  // namespace qan::testsupport
