@@ -52,6 +52,7 @@ struct CurlSession::Task {
     std::optional<double> bodySentAt;  // steady ms when the last body byte went to curl
     bool keepOrigin = false;           // it carries credentials: see RedirectPolicy.h
     long redirects = 0;
+    bool bodyTooLarge = false;
 };
 
 namespace {
@@ -73,8 +74,15 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<CurlResult*>(user)->body.append(data, size * count);
-    return size * count;
+    auto* task = static_cast<CurlSession::Task*>(user);
+    const size_t bytes = size * count;
+    const size_t limit = task->transfer.maxBodyBytes;
+    if (limit > 0 && task->result.body.size() + bytes > limit) {
+        task->bodyTooLarge = true;
+        return 0;  // ends the transfer
+    }
+    task->result.body.append(data, bytes);
+    return bytes;
 }
 
 }  // namespace
@@ -195,7 +203,7 @@ void CurlSession::request(Task& task) {
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &task.result);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &task.result);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &task);
     // Always this task's: no callback of an earlier transfer can be left behind.
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
     curl_easy_setopt(easy, CURLOPT_READDATA, &task);
@@ -306,10 +314,14 @@ void CurlSession::finish(Task* task, int curlCode) {
         const std::string text = task->errorText[0] != '\0'
                                      ? std::string(task->errorText)
                                      : curl_easy_strerror(static_cast<CURLcode>(curlCode));
-        result.error = QANError{"QANMacHttp_transport", curlCode,
-                                curlCode == CURLE_ABORTED_BY_CALLBACK
-                                    ? std::string("the HTTP session has stopped")
-                                    : text};
+        std::string message = text;
+        if (curlCode == CURLE_ABORTED_BY_CALLBACK) {
+            message = "the HTTP session has stopped";
+        } else if (task->bodyTooLarge) {
+            message = "the answer is larger than " + std::to_string(task->transfer.maxBodyBytes) +
+                      " bytes";
+        }
+        result.error = QANError{"QANMacHttp_transport", curlCode, message};
     }
 
     if (metricsCallback_) {

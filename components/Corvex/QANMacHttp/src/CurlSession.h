@@ -31,6 +31,7 @@ struct CurlTransfer {
     std::optional<std::string> body;  // POST only
     QANMacHttpHeaders headers;
     double timeoutSeconds = 30;
+    size_t maxBodyBytes = 0;  // above 0: a longer body ends the transfer with an error
 };
 
 struct CurlResult {

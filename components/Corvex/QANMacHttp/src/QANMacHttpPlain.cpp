@@ -109,6 +109,7 @@ void QANMacHttp::sendHttpRequest(const std::shared_ptr<QANMacHttpRequest>& reque
     if (transfer.post && !transfer.body) transfer.body = std::string();
     transfer.headers = std::move(headers);
     transfer.timeoutSeconds = core->timeoutFor(*request);
+    transfer.maxBodyBytes = request->maxResponseBytes;
     transfer.taskIdentifier = core->session->nextTaskIdentifier();
     QANMACHTTP_LOG("[req:%ld]use %s, timeout:%.1f", id, transfer.post ? "POST" : "GET",
                    request->timeout);
@@ -126,7 +127,15 @@ void QANMacHttp::Core::finishPlain(qanmac_http::CurlResult result,
     const long id = static_cast<long>(request->requestId);
     std::optional<QANError> error = result.error;
     std::optional<nlohmann::json> object;
-    if (!error) {
+    const bool asData = request->responseType == QANMacHttpResponseTypeData;
+    if (!error && asData) {
+        const long status = result.task.httpStatus.value_or(0);
+        if (status < 200 || status > 299) {
+            error =
+                QANError{QANMacHttpErrorDomainResponse, status,
+                         "Request failed: unacceptable status (" + std::to_string(status) + ")"};
+        }
+    } else if (!error) {
         auto parsed = qanmac_http::parseJsonResponse(result.task.httpStatus, result.responseHeaders,
                                                      result.body);
         if (auto* bad = std::get_if<QANError>(&parsed)) {

@@ -133,6 +133,46 @@ TEST_F(QANMacHttpPlainTest, AnswersAsJsonOrData) {
     }
 }
 
+TEST_F(QANMacHttpPlainTest, DataAnswersComeAsTheyAreWithinTheirLimit) {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    struct Case {
+        const char* name;
+        FakeHttpReply reply;
+        size_t limit;
+        std::optional<std::string> domain;  // none: the data arrives
+    };
+    const Case cases[] = {
+        {"an image", {.headers = {{"Content-Type", "image/png"}}, .body = png}, 0, std::nullopt},
+        {"JSON text stays text", {.body = R"({"a":1})"}, 0, std::nullopt},
+        {"exactly the limit",
+         {.headers = {{"Content-Type", "image/png"}}, .body = png},
+         16,
+         std::nullopt},
+        {"over the limit",
+         {.headers = {{"Content-Type", "image/png"}}, .body = png},
+         15,
+         QANMacHttpErrorDomainTransport},
+        {"status 404", {.status = 404, .body = "gone"}, 0, QANMacHttpErrorDomainResponse},
+    };
+    for (const auto& c : cases) {
+        backend.setReply("/img", c.reply);
+        auto request = std::make_shared<QANMacHttpRequest>();
+        request->url = backend.baseUrl() + "/img";
+        request->method = QANMacHttpMethodGet;
+        request->responseType = QANMacHttpResponseTypeData;
+        request->maxResponseBytes = c.limit;
+        const PlainOutcome outcome = sendPlain(request);
+        if (c.domain) {
+            ASSERT_TRUE(outcome.error) << c.name;
+            EXPECT_EQ(outcome.error->domain, *c.domain) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(outcome.response) << c.name << ": " << describe(*outcome.error);
+        EXPECT_FALSE(outcome.response->isJson) << c.name;
+        EXPECT_EQ(outcome.response->responseData, c.reply.body) << c.name;
+    }
+}
+
 TEST_F(QANMacHttpPlainTest, RefusesWhatCannotBeSent) {
     struct Case {
         const char* name;

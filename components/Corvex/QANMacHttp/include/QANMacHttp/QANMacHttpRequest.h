@@ -11,6 +11,7 @@
 // `startTimeStamp` (and, for commands, the measurements) while it is in flight; the caller
 // reads those back only from the listener.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ inline constexpr uint32_t QANMacHttpMethodPost = 1;  // also any other non-zero 
 
 inline constexpr uint32_t QANMacHttpResponseTypeForm = 0;  // form encoding (query for GET)
 inline constexpr uint32_t QANMacHttpResponseTypeJson = 1;  // JSON body
+// The answer's body as it came, whatever its content type (images, archives); only a status
+// outside 2xx fails.
+inline constexpr uint32_t QANMacHttpResponseTypeData = 2;
 
 class QANMacHttpRequest {
   public:
@@ -39,6 +43,8 @@ class QANMacHttpRequest {
     // The caller's headers: a JSON object of strings (numbers are sent as their decimal text).
     nlohmann::json headers = nlohmann::json::object();
     double timeout = 0;  // seconds; above 0 overrides the client's default
+    // Above 0: an answer with a longer body fails instead of filling memory.
+    size_t maxResponseBytes = 0;
     std::optional<std::string> bizCmd;
     std::optional<nlohmann::json> bizStat;
     double startTimeStamp = 0;  // milliseconds since 1970, stamped at send
