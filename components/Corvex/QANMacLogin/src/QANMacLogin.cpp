@@ -2,10 +2,12 @@
 
 #include <ctime>
 #include <errno.h>
+#include <future>
 #include <unistd.h>
 
 #include "LoginLog.h"
 #include "QANMacLogin/LoginRecordCipher.h"
+#include "QANMacLogin/testing/LoginReset.h"
 #include "QANMacTessel/QANMacTessel.h"
 #include "qan/dispatch/after.h"
 #include "qan/dispatch/serial_queue.h"
@@ -76,7 +78,9 @@ void QANMacLogin::initQANMacLogin(QANMacLoginJsonCmdProxy proxy) {
         std::lock_guard<std::mutex> lock(mutex_);
         proxy_ = std::move(proxy);
     }
-    env_.schedule(0, [this] { startPeriodCheckTask(0, true); });
+    env_.schedule(0, [this, cycle = checkCycle_.load()] {
+        if (cycle == checkCycle_.load()) startPeriodCheckTask(0, true);
+    });
 }
 
 void QANMacLogin::onLoginSuccWithLoginInfo(const std::optional<nlohmann::json>& loginInfo) {
@@ -209,4 +213,16 @@ void QANMacLogin::sendNotification(const std::string& eventName) {
         LOGIN_LOG(QANMacLogLevelError, "sendNotification %s failed: %s", eventName.c_str(),
                   error.c_str());
     }
+}
+
+void qanmac_login::testing::resetLogin() {
+    QANMacLogin& login = QANMacLogin::sharedInstance();
+    login.checkCycle_.fetch_add(1);
+    std::promise<void> drained;
+    login.env_.schedule(0, [&drained] { drained.set_value(); });
+    drained.get_future().wait();
+    std::lock_guard<std::mutex> lock(login.mutex_);
+    login.proxy_ = nullptr;
+    login.key_.reset();
+    login.initFinished_ = false;
 }

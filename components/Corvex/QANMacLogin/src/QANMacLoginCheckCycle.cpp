@@ -68,14 +68,17 @@ void QANMacLogin::startPeriodCheckTask(int64_t delaySecs, bool isLaunch) {
     if (delaySecs < 1) {
         doCheckOnce(isLaunch);
     } else {
-        env_.schedule(delaySecs, [this, isLaunch] { doCheckOnce(isLaunch); });
+        env_.schedule(delaySecs, [this, isLaunch, cycle = checkCycle_.load()] {
+            if (cycle == checkCycle_.load()) doCheckOnce(isLaunch);
+        });
     }
 }
 
 void QANMacLogin::doCheckOnce(bool isLaunch) {
     LOGIN_LOG(QANMacLogLevelInfo, "doCheckOnce isLaunch:%d", isLaunch);
     checkOnceWithCompletion(
-        [this](bool result, bool needLogout, const QANError& error) {
+        [this, cycle = checkCycle_.load()](bool result, bool needLogout, const QANError& error) {
+            if (cycle != checkCycle_.load()) return;
             LOGIN_LOG(QANMacLogLevelInfo, "doCheckOnce result:%d, needLogout:%d, msg:%s", result,
                       needLogout, error.message.c_str());
             if (!result && needLogout) {

@@ -27,6 +27,9 @@
 #include "qan/error/qan_error.h"
 
 class QANMacTessel;
+namespace qanmac_login::testing {
+void resetLogin();
+}
 
 inline constexpr const char* QAN_LOGIN_UPDATE_NOTIFICATION = "com.velmora.qanmac.login.update";
 
@@ -102,6 +105,8 @@ class QANMacLogin {
     void sendNotification(const std::string& eventName);
 
   private:
+    friend void qanmac_login::testing::resetLogin();
+
     QANMacTessel& store();
     QANMacLoginJsonCmdProxy proxy();
     std::optional<LoginKey> key();
@@ -115,6 +120,8 @@ class QANMacLogin {
 
     QANMacLoginEnvironment env_;
     std::atomic<bool> initFinished_{false};
+    // Raised only by a test reset: a check step scheduled or running before it then stops.
+    std::atomic<uint64_t> checkCycle_{0};
     std::mutex mutex_;
     QANMacLoginJsonCmdProxy proxy_;
     std::optional<LoginKey> key_;
