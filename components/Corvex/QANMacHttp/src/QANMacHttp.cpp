@@ -1,5 +1,6 @@
 #include "QANMacHttp/QANMacHttp.h"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -9,10 +10,15 @@
 #include "JsonResponse.h"
 #include "JsonText.h"
 #include "ListenerAdapter.h"
+#include "QANMacHttp/testing/HttpReset.h"
 #include "QANMacHttpCore.h"
 #include "qan/dispatch/main_loop.h"
 
 namespace {
+
+// Whether the shared client exists: a test reset leaves one never made alone, as making it
+// logs, which needs the program's logger.
+std::atomic<bool> sharedClientMade{false};
 
 constexpr const char* kAccessTokenHeader = "Ual-Access-Access-Token";
 
@@ -24,6 +30,8 @@ long idOf(const std::shared_ptr<QANMacJsonCmdRequest>& request) {
 
 QANMacHttp& QANMacHttp::sharedInstance() {
     static QANMacHttp instance(QANMacHttpEnvironment::system());
+    static const bool made = [] { return sharedClientMade = true; }();
+    (void)made;
     return instance;
 }
 
@@ -325,4 +333,9 @@ void QANMacHttp::reportJsonCmdStat(const std::shared_ptr<QANMacJsonCmdRequest>& 
 void QANMacHttp::collectNetworkMetrics(const QANMacHttpTaskMetrics& metrics,
                                        uint64_t taskIdentifier) {
     core_->collectNetworkMetrics(metrics, taskIdentifier);
+}
+
+void qanmac_http::testing::resetSharedHttp() {
+    if (sharedClientMade) QANMacHttp::sharedInstance().setSettings({});
+    waitForLogWrites();
 }

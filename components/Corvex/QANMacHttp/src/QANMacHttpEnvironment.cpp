@@ -27,3 +27,14 @@ QANMacHttpEnvironment QANMacHttpEnvironment::system() {
     };
     return env;
 }
+
+QANMacHttpEnvironment QANMacHttpEnvironment::standalone() {
+    QANMacHttpEnvironment env;
+    env.intConfig = [](const std::string&, int64_t defaultValue) { return defaultValue; };
+    env.readEnvType = [] { return int64_t{0}; };
+    env.writeEnvType = [](int64_t) {};
+    env.sentu36 = [] { return std::string(); };
+    env.currentLogin = [] { return QANLoginInfo{}; };
+    env.reportEvent = [](const std::string&, const nlohmann::json&) {};
+    return env;
+}

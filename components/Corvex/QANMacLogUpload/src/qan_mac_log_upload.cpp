@@ -7,6 +7,7 @@
 #include "GHOS_Diagnose/GHOSLoggerProxy.h"
 #include "GHOS_Diagnose/GHTesselFactoryImpl.h"
 #include "QANMacLogUpload/QANMacLogUpload.h"
+#include "QANMacLogUpload/testing/LogUploadReset.h"
 #include "product_folders.h"
 #include "upload_log.h"
 
@@ -113,3 +114,23 @@ void QANMacLogUpload::setSavePanel(SavePanel panel) {
 std::string QANMacLogUpload::guidForGHLog() { return deviceId(); }
 
 std::vector<std::string> QANMacLogUpload::whitelistForAutoUploadTags() { return {kDebugUploadTag}; }
+
+void qanlogupload::testing::resetLogUpload() {
+    QANMacLogUpload& upload = QANMacLogUpload::sharedInstance();
+    upload.extraFileQueue_.sync([] {});
+    upload.saveQueue_.sync([] {});
+    {
+        std::lock_guard lock(upload.mutex_);
+        upload.hasInit_ = false;
+        upload.deviceId_.clear();
+        upload.appId_.clear();
+        upload.appKey_.clear();
+        upload.savePanel_ = nullptr;
+    }
+    {
+        std::lock_guard lock(upload.storeMutex_);
+        upload.tessel_.reset();
+    }
+    GHLogSDK::sharedInstance().startWithConfig(nullptr);
+    GHLogSDK::sharedInstance().setUploadTransport({});
+}

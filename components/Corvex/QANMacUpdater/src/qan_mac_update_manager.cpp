@@ -1,4 +1,9 @@
 #include "QANMacUpdater/QANMacUpdateManager.h"
+
+#include <utility>
+
+#include "QANMacUpdater/testing/UpdateManagerReset.h"
+#include "upgrade/testing/ManagerQueue.h"
 #include "updater_log.h"
 
 namespace {
@@ -130,4 +135,17 @@ std::shared_ptr<QANUpdater> QANMacUpdateManager::getFetchConfigUpdater(
         default:
             return newUpdater(createMarketUpdateParams(config));
     }
+}
+
+void qanmac_updater::testing::resetUpdateManager() {
+    QANMacUpdateManager& manager = QANMacUpdateManager::sharedInstance();
+    std::shared_ptr<QANUpdater> old[3];
+    {
+        std::lock_guard lock(manager.mutex_);
+        old[0] = std::exchange(manager.marketUpdater_, QANUpdater::create());
+        old[1] = std::exchange(manager.engineUpdater_, QANUpdater::create());
+        old[2] = std::exchange(manager.exeEngineUpdater_, QANUpdater::create());
+    }
+    for (auto& updater : old) updater.reset();
+    lodero::testing::waitForManagerQueue();
 }

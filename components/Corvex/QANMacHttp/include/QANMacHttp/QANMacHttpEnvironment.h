@@ -48,4 +48,8 @@ struct QANMacHttpEnvironment {
     qan::dispatch::Queue* completionQueue = nullptr;
 
     static QANMacHttpEnvironment system();
+    // For a client that stands on nothing else of the bundle (tests, tools): every remote
+    // configuration value at its default, environment 0, no device identifier, no login, no
+    // events.
+    static QANMacHttpEnvironment standalone();
 };

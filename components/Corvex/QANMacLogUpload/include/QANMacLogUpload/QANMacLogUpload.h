@@ -29,6 +29,9 @@
 #include "qan/error/qan_error.h"
 
 class Tessel;
+namespace qanlogupload::testing {
+void resetLogUpload();
+}
 
 class QANMacLogUpload final : public GHLogSDKDataSource,
                               public std::enable_shared_from_this<QANMacLogUpload> {
@@ -109,6 +112,8 @@ class QANMacLogUpload final : public GHLogSDKDataSource,
     std::vector<std::string> extraFilesForGHLogReport() override;
 
   private:
+    friend void qanlogupload::testing::resetLogUpload();
+
     bool assertInit() const;
     void initSDK();
     std::shared_ptr<Tessel> extraPathStore();

@@ -15,6 +15,10 @@
 #include "QANMacUpdater/QANMacUpdateConfig.h"
 #include "QANMacUpdater/QANUpdater.h"
 
+namespace qanmac_updater::testing {
+void resetUpdateManager();
+}
+
 class QANMacUpdateManager {
   public:
     static constexpr uint64_t kEngineType = 1;
@@ -41,6 +45,8 @@ class QANMacUpdateManager {
                                                       uint64_t type);
 
   private:
+    friend void qanmac_updater::testing::resetUpdateManager();
+
     mutable std::mutex mutex_;
     std::shared_ptr<QANUpdater> marketUpdater_;
     std::shared_ptr<QANUpdater> engineUpdater_;
