@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Corvex/testing/BundleReset.h"
 #include "QANMacSentu/SentuLocalService.h"
 #include "qan/dispatch/main_loop.h"
 
@@ -80,7 +81,7 @@ void CorvexTest::SetUp() {
         });
 }
 
-void CorvexTest::TearDown() { QANMacLog::registerBypassHandler({}); }
+void CorvexTest::TearDown() { corvex::testing::resetBundle(); }
 
 CorvexConfig CorvexTest::baseConfig() {
     CorvexConfig config;

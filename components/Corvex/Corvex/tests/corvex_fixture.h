@@ -1,6 +1,6 @@
 #pragma once
-// A private HOME, every log record the bundle writes, and a set-up that waits on the main
-// loop for its completion.
+// A private HOME, every log record the bundle writes, a set-up that waits on the main loop for
+// its completion, and the whole bundle put back after each test.
 
 #include <chrono>
 #include <functional>

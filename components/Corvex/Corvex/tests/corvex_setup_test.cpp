@@ -1,5 +1,3 @@
-// Each test runs in a process of its own: the set-up happens once per process.
-
 #include <string>
 #include <vector>
 

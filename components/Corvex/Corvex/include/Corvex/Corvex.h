@@ -42,6 +42,9 @@ class QANMacSentu;
 class QANMacTessel;
 class QANMacUpdateManager;
 struct QANMacUpdateConfig;
+namespace corvex::testing {
+void resetBundle();
+}
 
 inline constexpr const char* CorvexErrorDomain = "Corvex";
 inline constexpr int64_t CorvexErrorNoConfig = -1;   // "配置对象为空"
@@ -111,6 +114,8 @@ class Corvex : public std::enable_shared_from_this<Corvex> {
     void setSentuWatchEnvironment(SentuWatchEnvironment environment);
 
   private:
+    friend void corvex::testing::resetBundle();
+
     Corvex();
     void runSetup(const CorvexConfig& config, SetupCompletion completion);
     void continueWithSentu(const CorvexConfig& config, const SetupCompletion& completion,
