@@ -2,22 +2,21 @@
 
 #include <mutex>
 
-#include "StoreLog.h"
-#include "qan/dispatch/main_loop.h"
+#include "KestromImageCache/QANWebImageManager.h"
 
 namespace {
 
-// Fails every load: the program installed no image download and cache layer.
-class NoImageLoader final : public QANWebImageLoading {
+// The product's image download and cache layer.
+class WebImageCacheLoader final : public QANWebImageLoading {
   public:
     void loadImage(const QUrl& url, Completion completion) override {
-        STORE_LOG_ERROR("QANSmartImageLoader", "图片下载缓存组件未安装，无法加载: %@",
-                        url.toString().toUtf8().constData());
-        qan::dispatch::mainQueue().async([completion = std::move(completion)] {
-            if (completion) {
-                completion(QImage(), QANError{"QANSmartImageLoader", -1005, "no image loader"}, 0);
-            }
-        });
+        QANWebImageManager::shared().loadImage(
+            url.toString().toStdString(), 0,
+            [completion = std::move(completion)](
+                const QImage& image, const std::optional<QANError>& error,
+                QANWebImageManager::CacheType from, const std::string&) {
+                if (completion) completion(image, error, from);
+            });
     }
 };
 
@@ -35,7 +34,10 @@ std::shared_ptr<QANWebImageLoading>& installed() {
 
 std::shared_ptr<QANWebImageLoading> QANWebImageLoading::shared() {
     std::lock_guard lock(loaderMutex());
-    if (!installed()) return std::make_shared<NoImageLoader>();
+    if (!installed()) {
+        static const auto cache = std::make_shared<WebImageCacheLoader>();
+        return cache;
+    }
     return installed();
 }
 

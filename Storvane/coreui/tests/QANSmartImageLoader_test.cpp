@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include "CorvexTesting/FakeBackend.h"
 #include "StoreTestEnvironment.h"
 #include "StorvaneCoreUI/QANWebImageLoading.h"
 #include "qan/dispatch/main_loop.h"
@@ -173,13 +175,20 @@ TEST_F(SmartImageTest, WebImagesGoThroughTheImageCacheLayer) {
     EXPECT_EQ(invalid.error->code, -1004);
 }
 
-TEST_F(SmartImageTest, WithoutAnImageCacheLayerWebLoadsFail) {
+TEST_F(SmartImageTest, WithoutAnInstalledLayerWebLoadsGoThroughTheImageCache) {
+    corvex::testing::FakeBackend server;
+    const fs::path png = writePng("served.png", Qt::green);
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    server.setReply("/ok.png", {200, {{"Content-Type", "image/png"}}, bytes});
     Outcome outcome;
-    QANSmartImageLoader::qan_setImageWithSource(&view, "https://cdn.example/ok.png", placeholder,
+    QANSmartImageLoader::qan_setImageWithSource(&view, server.baseUrl() + "/ok.png", placeholder,
                                                 record(outcome));
     ASSERT_TRUE(waitFor(outcome));
-    ASSERT_TRUE(outcome.error.has_value());
-    EXPECT_EQ(outcome.error->message, "no image loader");
+    ASSERT_FALSE(outcome.error.has_value()) << describe(*outcome.error);
+    EXPECT_FALSE(outcome.isLocal);
+    EXPECT_EQ(view.pixmap().toImage().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
 TEST_F(SmartImageTest, AViewGoneMeanwhileIsLeftAlone) {

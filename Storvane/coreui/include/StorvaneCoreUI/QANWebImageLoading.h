@@ -1,12 +1,13 @@
 #pragma once
-// How store views get an image from the web: the image download and cache layer that every Qt
-// program installs once at start-up. The store's image-view loading goes through it.
+// How store views get an image from the web: the image download and cache layer
+// (QANWebImageManager of libKestrom), or another layer a program installs instead. The store's
+// image-view loading goes through it.
 //
-//   QANWebImageLoading::setShared(std::make_shared<MyImageCache>());
 //   QANWebImageLoading::shared()->loadImage(QUrl("https://cdn/x.png"),
 //       [](const QImage& image, const std::optional<QANError>& error, int64_t cacheType) { ... });
+//   QANWebImageLoading::setShared(std::make_shared<MyImageLayer>());   // tests, other programs
 //
-// Without an installed layer every load completes at once with an error saying so.
+// Without an installed layer loads go through the shared QANWebImageManager.
 
 #include <cstdint>
 #include <functional>
@@ -29,7 +30,7 @@ class QANWebImageLoading {
     virtual ~QANWebImageLoading() = default;
     virtual void loadImage(const QUrl& url, Completion completion) = 0;
 
-    // The installed layer, or a stand-in that fails every load with "no image loader".
+    // The installed layer, or the shared image download and cache layer.
     static std::shared_ptr<QANWebImageLoading> shared();
     // An empty pointer removes the installed layer.
     static void setShared(std::shared_ptr<QANWebImageLoading> loader);
