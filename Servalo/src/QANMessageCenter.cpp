@@ -169,9 +169,10 @@ void QANMessageCenter::processMessage(std::string_view body, const ConnectionPtr
                     static_cast<int>(body.size()), body.data());
     }
     if (message.contains("request_id")) {
-        engineQueue_->handleResponse(message);
-        wineQueue_->handleResponse(message);
-        storeQueue_->handleResponse(message);
+        const std::string requestId = fields::text(message, "request_id");
+        engineQueue_->handleResponse(requestId);
+        wineQueue_->handleResponse(requestId);
+        storeQueue_->handleResponse(requestId);
     }
 
     const std::string to = fields::text(message, "to");
@@ -305,7 +306,7 @@ void QANMessageCenter::handleToEngineTypeEvent(Message message, const std::strin
             if (!text) return;
             received = std::move(*text);
         }
-        env_.routeEngineMessage(message, received, role);
+        env_.routeEngineMessage(std::move(message), std::move(received), role);
         return;
     }
     QANMsgQueue& queue = msgQueueForProcess(role);

@@ -15,21 +15,34 @@ namespace servalo {
 
 namespace {
 
-constexpr const char* kTimestampKey = "__timestamp__";
 constexpr const char* kTimedOutText = "Request timed out";
 constexpr const char* kCapacityText = "Queue capacity exceeded";
 constexpr const char* kClearedText = "Queue cleared";
 
-bool tracksTimeout(const QANMsgQueue::Message& message) {
-    return fields::text(message, "type") == "request" &&
-           !fields::text(message, "request_id").empty() &&
-           fields::number(message, "timeout_ms").value_or(0) > 0;
+// The request id of a request tracked until it is answered; empty for any other message.
+std::string trackedId(const QANMsgQueue::Message& message) {
+    if (fields::text(message, "type") != "request" ||
+        fields::number(message, "timeout_ms").value_or(0) <= 0) {
+        return {};
+    }
+    return fields::text(message, "request_id");
 }
+
+// Queued messages are never changed: a tracked request is shared by the queue and the pending
+// requests instead of being copied into both.
+using SharedMessage = std::shared_ptr<const QANMsgQueue::Message>;
 
 // A message waiting to be handed out, with the bytes it came in as when it was given them.
 struct Queued {
-    QANMsgQueue::Message message;
+    SharedMessage message;
     std::string received;
+    std::string trackedId;
+};
+
+// A tracked request; its time-out runs from `handedOut` (seconds since 1970), 0 while it waits.
+struct Pending {
+    SharedMessage message;
+    double handedOut = 0;
 };
 
 }  // namespace
@@ -51,7 +64,7 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
     const bool useTimer;
 
     std::deque<Queued> msgList;
-    std::map<std::string, Message> pendingRequests;
+    std::map<std::string, Pending> pendingRequests;
     bool isReady = false;
     bool isCurrentlyProcessing = false;
     MessageHandler messageHandler;
@@ -86,9 +99,8 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
         for (auto& [message, error] : reports) errorHandler(message, error);
     }
 
-    Report makeReport(Message message, int64_t code, const char* text) const {
-        if (message.is_object()) message.erase(kTimestampKey);
-        return {std::move(message), QANError{kMsgQueueErrorDomain, code, text}};
+    static Report makeReport(const SharedMessage& message, int64_t code, const char* text) {
+        return {*message, QANError{kMsgQueueErrorDomain, code, text}};
     }
 
     void startTimerIfNeeded() {
@@ -124,13 +136,12 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
             SERVALO_LOG(LogLevel::Debug,
                         "[MsgQueue-%s] Processing message... Remaining in queue: %lu", name(),
                         static_cast<unsigned long>(msgList.size()));
-            messageHandler(next.message, next.received);
-            if (tracksTimeout(next.message)) {
-                auto it = pendingRequests.find(fields::text(next.message, "request_id"));
+            messageHandler(*next.message, next.received);
+            if (!next.trackedId.empty()) {
+                // Unless the answer came during the hand-out.
+                auto it = pendingRequests.find(next.trackedId);
                 if (it != pendingRequests.end()) {
-                    // The handed-out message is not needed any more: it becomes the stamped copy.
-                    it->second = std::move(next.message);
-                    it->second[kTimestampKey] = clock();
+                    it->second = {std::move(next.message), clock()};
                     startTimerIfNeeded();
                 }
             }
@@ -141,16 +152,16 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
     void add(Message message, std::string received) {
         std::vector<Report> reports;
         if (capacity > 0 && msgList.size() >= capacity) {
-            reports.push_back(makeReport(std::move(msgList.front().message), kMsgQueueErrorCapacity,
-                                         kCapacityText));
+            reports.push_back(
+                makeReport(msgList.front().message, kMsgQueueErrorCapacity, kCapacityText));
             msgList.pop_front();
             SERVALO_LOG(LogLevel::Warn, "[MsgQueue-%s] Capacity exceeded. Removed oldest message.",
                         name());
         }
-        if (tracksTimeout(message)) {
-            pendingRequests[fields::text(message, "request_id")] = message;
-        }
-        msgList.push_back({std::move(message), std::move(received)});
+        auto shared = std::make_shared<const Message>(std::move(message));
+        std::string id = trackedId(*shared);
+        if (!id.empty()) pendingRequests[id] = {shared, 0};
+        msgList.push_back({std::move(shared), std::move(received), std::move(id)});
         SERVALO_LOG(
             LogLevel::Debug,
             "[MsgQueue-%s] Message added. Queue count: %lu, Pending requests: %lu, ready:%d",
@@ -163,8 +174,8 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
     void clearAll(int64_t code) {
         std::vector<Report> reports;
         msgList.clear();
-        for (auto& [id, message] : pendingRequests) {
-            reports.push_back(makeReport(std::move(message), code, kClearedText));
+        for (const auto& [id, pending] : pendingRequests) {
+            reports.push_back(makeReport(pending.message, code, kClearedText));
         }
         pendingRequests.clear();
         stopTimer();
@@ -179,9 +190,9 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
         }
         double now = clock();
         std::vector<std::string> expired;
-        for (const auto& [id, message] : pendingRequests) {
-            double stamp = fields::number(message, kTimestampKey).value_or(0);
-            double timeoutMs = fields::number(message, "timeout_ms").value_or(0);
+        for (const auto& [id, pending] : pendingRequests) {
+            const double stamp = pending.handedOut;
+            const double timeoutMs = fields::number(*pending.message, "timeout_ms").value_or(0);
             if (timeoutMs < kMsgQueueNeverTimesOutMs && stamp > 0 &&
                 (now - stamp) * 1000 >= timeoutMs) {
                 expired.push_back(id);
@@ -197,12 +208,12 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
                 auto it = pendingRequests.find(id);
                 if (it == pendingRequests.end()) continue;
                 reports.push_back(
-                    makeReport(std::move(it->second), kMsgQueueErrorTimeout, kTimedOutText));
+                    makeReport(it->second.message, kMsgQueueErrorTimeout, kTimedOutText));
                 pendingRequests.erase(it);
             }
             std::erase_if(msgList, [&](const Queued& q) {
-                if (fields::text(q.message, "type") != "request") return false;
-                const std::string id = fields::text(q.message, "request_id");
+                if (fields::text(*q.message, "type") != "request") return false;
+                const std::string id = fields::text(*q.message, "request_id");
                 for (const auto& e : expired) {
                     if (e == id) return true;
                 }
@@ -231,11 +242,11 @@ struct QANMsgQueue::State : std::enable_shared_from_this<QANMsgQueue::State> {
             return own && *own == *pid;
         };
         for (const auto& q : msgList) {
-            if (matches(q.message)) return true;
+            if (matches(*q.message)) return true;
         }
         if (pendingToo) {
-            for (const auto& [id, m] : pendingRequests) {
-                if (matches(m)) return true;
+            for (const auto& [id, pending] : pendingRequests) {
+                if (matches(*pending.message)) return true;
             }
         }
         return false;
@@ -304,13 +315,16 @@ void QANMsgQueue::addMessage(Message message, std::string received) {
     });
 }
 
-void QANMsgQueue::handleResponse(const Message& message) {
-    std::string id = fields::text(message, "request_id");
-    if (id.empty()) return;
+void QANMsgQueue::handleResponse(const std::string& requestId) {
+    if (requestId.empty()) return;
     // The timer is left to its next tick, which stops it when nothing is pending any more:
     // stopping and restarting it around every answered request would cost a wake-up of the
     // timer thread per request.
-    state_->run([id = std::move(id)](State& s) { s.pendingRequests.erase(id); });
+    if (state_->context.isCurrent()) {
+        state_->pendingRequests.erase(requestId);  // every message's path: no copy of the id
+        return;
+    }
+    state_->run([id = requestId](State& s) { s.pendingRequests.erase(id); });
 }
 
 void QANMsgQueue::startProcessing() {
@@ -347,9 +361,9 @@ void QANMsgQueue::clearAllMessagesWithError(int64_t code) {
 void QANMsgQueue::clearMessageFrom(const std::string& sender) {
     state_->run([sender](State& s) {
         std::erase_if(s.msgList,
-                      [&](const Queued& q) { return fields::text(q.message, "from") == sender; });
+                      [&](const Queued& q) { return fields::text(*q.message, "from") == sender; });
         std::erase_if(s.pendingRequests, [&](const auto& entry) {
-            return fields::text(entry.second, "from") == sender;
+            return fields::text(*entry.second.message, "from") == sender;
         });
         if (s.pendingRequests.empty()) s.stopTimer();
         SERVALO_LOG(LogLevel::Info, "[MsgQueue-%s] clearMessageFrom：%s", s.name(), sender.c_str());
@@ -360,7 +374,7 @@ void QANMsgQueue::removeMessagesWithAction(const std::string& action) {
     if (action.empty()) return;
     state_->run([action](State& s) {
         std::size_t removed = std::erase_if(s.msgList, [&](const Queued& q) {
-            return fields::text(q.message, "action") == action;
+            return fields::text(*q.message, "action") == action;
         });
         if (removed > 0) {
             SERVALO_LOG(LogLevel::Info,
@@ -380,15 +394,12 @@ void QANMsgQueue::reinsertMessageAtFront(Message message) {
         return;
     }
     state_->run([message = std::move(message)](State& s) mutable {
-        if (tracksTimeout(message)) {
-            std::string id = fields::text(message, "request_id");
-            if (s.pendingRequests.count(id) == 0) {
-                Message stamped = message;
-                stamped[kTimestampKey] = s.clock();
-                s.pendingRequests.emplace(id, std::move(stamped));
-            }
+        auto shared = std::make_shared<const Message>(std::move(message));
+        std::string id = trackedId(*shared);
+        if (!id.empty() && s.pendingRequests.count(id) == 0) {
+            s.pendingRequests.emplace(id, Pending{shared, s.clock()});
         }
-        s.msgList.push_front({std::move(message), {}});
+        s.msgList.push_front({std::move(shared), {}, std::move(id)});
         s.startTimerIfNeeded();
         SERVALO_LOG(LogLevel::Info, "[MsgQueue-%s] Message reinserted at front. Queue count: %lu",
                     s.name(), static_cast<unsigned long>(s.msgList.size()));

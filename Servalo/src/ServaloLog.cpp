@@ -1,6 +1,5 @@
 #include "Servalo/ServaloLog.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,8 @@
 #include <string>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include "Servalo/MappedLogBuffer.h"
 
 namespace servalo {
 
@@ -57,27 +58,67 @@ const SecondStamp& stampOf(time_t second) {
     return cached;
 }
 
-// "<date> <time>.<ms> Servalo[<pid>] [<LEVEL>] " into `out`; returns its length.
-std::size_t formatPrefix(char* out, std::size_t room, LogLevel level) {
+// " Servalo[<pid>] [" of this process.
+struct ProcessTag {
+    pid_t pid = 0;
+    char text[32] = {};
+    std::size_t length = 0;
+};
+
+const ProcessTag& processTag() {
+    thread_local ProcessTag cached;
+    const pid_t pid = processId();
+    if (cached.pid != pid) {
+        const int n = std::snprintf(cached.text, sizeof cached.text, " Servalo[%d] [", pid);
+        cached.length = n > 0 ? static_cast<std::size_t>(n) : 0;
+        cached.pid = pid;
+    }
+    return cached;
+}
+
+char* put(char* at, const char* text, std::size_t length) {
+    std::memcpy(at, text, length);
+    return at + length;
+}
+
+// "<date> <time>.<ms> Servalo[<pid>] [<LEVEL>] " into `out`, which has room for it; returns its
+// length. Built by hand: a printf of it cost more than the rest of the line.
+std::size_t formatPrefix(char* out, LogLevel level) {
     timeval now{};
     gettimeofday(&now, nullptr);
     int index = static_cast<int>(level);
     if (index < 0 || index > 5) index = 2;
     const SecondStamp& stamp = stampOf(now.tv_sec);
-    const int n = std::snprintf(
-        out, room, "%.*s.%03d Servalo[%d] [%s] ", static_cast<int>(stamp.length), stamp.text,
-        static_cast<int>(now.tv_usec / 1000), static_cast<int>(processId()), kLevelNames[index]);
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+    const ProcessTag& tag = processTag();
+    const int ms = static_cast<int>(now.tv_usec / 1000);
+    const char fraction[] = {'.', static_cast<char>('0' + ms / 100),
+                             static_cast<char>('0' + ms / 10 % 10),
+                             static_cast<char>('0' + ms % 10)};
+    char* at = put(out, stamp.text, stamp.length);
+    at = put(at, fraction, sizeof fraction);
+    at = put(at, tag.text, tag.length);
+    at = put(at, kLevelNames[index], std::strlen(kLevelNames[index]));
+    at = put(at, "] ", 2);
+    return static_cast<std::size_t>(at - out);
 }
 
-// One write per line, so lines of different threads never interleave.
-void writeWhole(const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t w = ::write(STDERR_FILENO, data + done, size - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        done += static_cast<std::size_t>(w);
+// Unbuffered until gatherLogLines(); never destroyed, as threads may log while the process
+// exits.
+MappedLogBuffer& logBuffer() {
+    static MappedLogBuffer* const buffer = new MappedLogBuffer();
+    return *buffer;
+}
+
+// The process that gathers lines in the buffer. A child forked from it writes its own lines
+// directly: the buffer's lock may have been held by another thread at the fork.
+std::atomic<pid_t> gatheringPid{0};
+
+// One write per line without the buffer, so lines of different threads never interleave.
+void writeOut(std::string_view line) {
+    if (gatheringPid.load(std::memory_order_relaxed) == processId()) {
+        logBuffer().append(line);
+    } else {
+        writeAllTo(STDERR_FILENO, line);
     }
 }
 
@@ -93,9 +134,21 @@ void setLogThresholdFromEnvironment() {
     setLogThreshold(static_cast<LogLevel>(text[0] - '0'));
 }
 
+bool gatherLogLines(const std::filesystem::path& bufferFile) {
+    if (!logBuffer().open(bufferFile, STDERR_FILENO)) return false;
+    gatheringPid.store(processId(), std::memory_order_relaxed);
+    static const int atExit = std::atexit(flushLogLines);
+    (void)atExit;
+    return true;
+}
+
+void flushLogLines() {
+    if (gatheringPid.load(std::memory_order_relaxed) == processId()) logBuffer().flush();
+}
+
 void writeLogLine(LogLevel level, const char* format, ...) {
     char line[kLineBuffer];
-    const std::size_t prefix = formatPrefix(line, sizeof line, level);
+    const std::size_t prefix = formatPrefix(line, level);
     const std::size_t room = sizeof line - prefix;
 
     va_list args;
@@ -112,16 +165,18 @@ void writeLogLine(LogLevel level, const char* format, ...) {
     if (body + 1 < room) {
         va_end(again);
         line[prefix + body] = '\n';
-        writeWhole(line, prefix + body + 1);
-        return;
+        writeOut(std::string_view(line, prefix + body + 1));
+    } else {
+        // Long messages (whole IPC bodies) are written in full.
+        std::string whole(prefix + body + 1, '\0');
+        std::memcpy(whole.data(), line, prefix);
+        std::vsnprintf(whole.data() + prefix, body + 1, format, again);
+        va_end(again);
+        whole.back() = '\n';
+        writeOut(whole);
     }
-    // Long messages (whole IPC bodies) are written in full.
-    std::string whole(prefix + body + 1, '\0');
-    std::memcpy(whole.data(), line, prefix);
-    std::vsnprintf(whole.data() + prefix, body + 1, format, again);
-    va_end(again);
-    whole.back() = '\n';
-    writeWhole(whole.data(), whole.size());
+    // An error may be the last line before the process ends: it does not wait in the buffer.
+    if (level >= LogLevel::Error) flushLogLines();
 }
 
 }  // namespace servalo

@@ -1,9 +1,12 @@
 #include "ServaloService.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "QANMacDataReport/QANMacDataReport.h"
@@ -33,6 +36,31 @@ constexpr const char* kAppKey = "QANSERVALO7K2M9X";
 constexpr const char* kLogFolderName = "com.velmora.qanmac";
 constexpr const char* kDomainProbeEnabledKey = "domainProbeEnabled";
 
+// SIGTERM and SIGINT still end the service, once the log lines waiting in the buffer are
+// written out. The handler may only write to a pipe; a thread of its own does the rest.
+void writeLogLinesBeforeTermination() {
+    static int wake[2] = {-1, -1};
+    if (::pipe2(wake, O_CLOEXEC) != 0) return;
+    std::thread([] {
+        int signal = 0;
+        while (::read(wake[0], &signal, sizeof signal) != static_cast<ssize_t>(sizeof signal)) {
+            if (errno != EINTR) return;
+        }
+        flushLogLines();
+        std::signal(signal, SIG_DFL);
+        ::raise(signal);
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = [](int signal) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t n = ::write(wake[1], &signal, sizeof signal);
+        errno = saved;
+    };
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
 void redirectOutputToErrorLog() {
     std::error_code ec;
     const fs::path folder = qan::paths::logs(kLogFolderName);
@@ -44,6 +72,8 @@ void redirectOutputToErrorLog() {
     ::dup2(fd, STDOUT_FILENO);
     ::dup2(fd, STDERR_FILENO);
     ::close(fd);
+    // The routing path logs several lines per message: they reach the file together.
+    if (gatherLogLines(folder / "servalo.err.mmap")) writeLogLinesBeforeTermination();
 }
 
 void handOverDeviceIds() {

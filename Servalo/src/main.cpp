@@ -11,8 +11,13 @@
 //                mode 0600; the same path getSharedQANSocketEngineInstance() connects to.
 //   log          standard output and standard error are appended to
 //                qan::paths::logs("com.velmora.qanmac") / "servalo.err"
-//                ($XDG_STATE_HOME/qandor/Logs/com.velmora.qanmac/servalo.err).
-//   listening    once the socket accepts, the log holds the line
+//                ($XDG_STATE_HOME/qandor/Logs/com.velmora.qanmac/servalo.err). The service's
+//                own lines wait up to a tenth of a second in "servalo.err.mmap" beside it
+//                (lines at ERROR and above do not wait, and SIGTERM or SIGINT writes them out
+//                before it ends the service); a test that reads the log while the service
+//                runs waits for the line it expects, with a deadline. Lines a crashed service
+//                left there are appended by the next start.
+//   listening    once the socket accepts, the log receives the line
 //                "[UDS] Daemon started. Listening at: <socket path>". A connect() succeeds a
 //                moment earlier, as soon as the socket listens: what is sent then waits in the
 //                socket until the service's parts are in place and it accepts.

@@ -142,7 +142,7 @@ TEST_F(MsgQueueTest, StopReportsOnlyTrackedRequestsWithQueueCleared) {
 TEST_F(MsgQueueTest, AnswerDuringHandOutLeavesNothingPending) {
     queue_.setMessageHandler([this](const json& m, std::string_view) {
         delivered_.push_back(m);
-        queue_.handleResponse({{"type", "response"}, {"request_id", m["request_id"]}});
+        queue_.handleResponse(m["request_id"].get<std::string>());
     });
     queue_.startProcessing();
     queue_.addMessage(request("r1", json(5000)));

@@ -30,12 +30,12 @@ void send(const std::function<void(const nlohmann::json&, std::string_view)>& po
 EngineRouter::EngineRouter(EnginePorts ports, EngineState& state)
     : ports_(std::move(ports)), state_(state) {}
 
-void EngineRouter::handleToEngineTypeEvent(const Message& message, std::string_view bytes,
+void EngineRouter::handleToEngineTypeEvent(Message message, std::string bytes,
                                            const std::string& engineRole) {
     const std::string action = fields::text(message, "action");
     noteQuitEngine(message, engineRole);
     if (action == "startApp" && !passStartAppGate(message, bytes, engineRole)) return;
-    continueHandleToEngineTypeEvent(message, bytes, engineRole);
+    continueHandleToEngineTypeEvent(std::move(message), std::move(bytes), engineRole);
 }
 
 void EngineRouter::noteQuitEngine(const Message& message, const std::string& engineRole) {
@@ -58,20 +58,21 @@ void EngineRouter::afterQueuedElsewhere(const Message& message, const std::strin
     if (action == "startApp" && !sender.empty()) {
         recordLink(sender, fields::integer(message, "pid"), engineRole);
     }
-    askForEngine(message, engineRole, connected, ready);
+    askForEngine(engineAskOf(message), engineRole, connected, ready);
 }
 
-void EngineRouter::askForEngine(const Message& message, const std::string& engineRole,
-                                bool connected, bool ready) {
-    const std::string action = fields::text(message, "action");
-    if (action == "close") return;  // a close for an absent engine only waits
-    const std::string sender = fields::text(message, "from");
+EngineRouter::EngineAsk EngineRouter::engineAskOf(const Message& message) {
+    return {fields::text(message, "action"), fields::text(message, "from"),
+            fields::text(fields::info(message), "allow_background_engine_start") == "1"};
+}
+
+void EngineRouter::askForEngine(const EngineAsk& ask, const std::string& engineRole, bool connected,
+                                bool ready) {
+    if (ask.action == "close") return;  // a close for an absent engine only waits
     if (!connected) {
-        const bool background =
-            fields::text(fields::info(message), "allow_background_engine_start") == "1";
-        sendStartEngineMsg(sender, engineRole, background);
+        sendStartEngineMsg(ask.sender, engineRole, ask.backgroundStart);
     } else if (!ready) {
-        sendEngineIsLaunchingMsg(sender, engineRole);
+        sendEngineIsLaunchingMsg(ask.sender, engineRole);
     }
 }
 
@@ -203,7 +204,8 @@ void EngineRouter::handleExclusiveCheckResult(const Message& message) {
     if (canProceed) {
         SERVALO_LOG(LogLevel::Info, "[互斥检查] 检查通过，继续处理消息，processType=%s",
                     check.processType.c_str());
-        continueHandleToEngineTypeEvent(check.msg, check.msgData, check.processType);
+        continueHandleToEngineTypeEvent(std::move(check.msg), std::move(check.msgData),
+                                        check.processType);
         return;
     }
     refuse(check, sender);
@@ -299,20 +301,19 @@ void EngineRouter::recordLink(const std::string& sender, std::optional<int64_t> 
     }
 }
 
-void EngineRouter::continueHandleToEngineTypeEvent(const Message& message, std::string_view bytes,
+void EngineRouter::continueHandleToEngineTypeEvent(Message message, std::string bytes,
                                                    const std::string& engineRole) {
-    const std::string action = fields::text(message, "action");
-    const std::string sender = fields::text(message, "from");
+    const EngineAsk ask = engineAskOf(message);
     QANMsgQueue& queue = ports_.queueFor(engineRole);
-    if (action == "startApp" && !sender.empty()) {
-        recordLink(sender, fields::integer(message, "pid"), engineRole);
+    if (ask.action == "startApp" && !ask.sender.empty()) {
+        recordLink(ask.sender, fields::integer(message, "pid"), engineRole);
     }
-    if (action == "openUrl") {
+    if (ask.action == "openUrl") {
         queue.removeMessagesWithAction("openUrl");
         SERVALO_LOG(LogLevel::Info, "[IPC] openUrl 消息只保留最新，已清理队列中旧的 openUrl 消息");
     }
-    queue.addMessage(message, std::string(bytes));
-    askForEngine(message, engineRole, ports_.isConnected(engineRole), queue.isReady());
+    queue.addMessage(std::move(message), std::move(bytes));
+    askForEngine(ask, engineRole, ports_.isConnected(engineRole), queue.isReady());
 }
 
 void EngineRouter::sendStartEngineMsg(const std::string& requester, const std::string& engineRole,

@@ -81,9 +81,9 @@ void EngineServices::wire(QANMessageCenter::Environment& environment) {
         if (!attached_) return;
         lifecycle_->engineRegistered(role, pid, center_->msgQueueForProcess(role).isReady());
     };
-    environment.routeEngineMessage = [this](const QANMessageCenter::Message& message,
-                                            std::string_view bytes, const std::string& role) {
-        routeEngineMessage(message, bytes, role);
+    environment.routeEngineMessage = [this](QANMessageCenter::Message message, std::string bytes,
+                                            const std::string& role) {
+        routeEngineMessage(std::move(message), std::move(bytes), role);
     };
     environment.engineLifeEvent = [this](const QANMessageCenter::Message& message,
                                          const std::string& role,
@@ -139,9 +139,10 @@ void EngineServices::attach(QANMessageCenter& center) {
     attached_ = true;
 }
 
-void EngineServices::routeEngineMessage(const QANMessageCenter::Message& message,
-                                        std::string_view bytes, const std::string& engineRole) {
-    if (attached_) router_->handleToEngineTypeEvent(message, bytes, engineRole);
+void EngineServices::routeEngineMessage(QANMessageCenter::Message message, std::string bytes,
+                                        const std::string& engineRole) {
+    if (attached_)
+        router_->handleToEngineTypeEvent(std::move(message), std::move(bytes), engineRole);
 }
 
 void EngineServices::forceQuitRunningApp(QANMessageCenter& center, const std::string& bundleId) {

@@ -108,6 +108,13 @@ TEST_F(HandlerOverSocketTest, UpdateIsTakenOnlyFromTheRegisteredStore) {
                                  {"action", "getLinkPackageList"}}));
         ASSERT_TRUE(store->readAction("getLinkPackageList"));
         EXPECT_EQ(manager.checkResult(), c.expectedCheckResult) << c.role;
+        // The next case's store must not be taken for this one while it is being closed.
+        store.reset();
+        client.reset();
+        for (int i = 0; i < 2000 && center->connectionCount() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(center->connectionCount(), 0u);
     }
 }
 

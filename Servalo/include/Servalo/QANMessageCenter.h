@@ -70,8 +70,8 @@ class QANMessageCenter {
             engineMessageQueued;
         // Every engine-bound frame, in place of queueing it here: the open-app gate runs
         // before the message may wait in the engine's queue. Unset: the message is queued.
-        std::function<void(const Message& message, std::string_view bytes,
-                           const std::string& engineRole)>
+        // The hook takes the message and its bytes over.
+        std::function<void(Message message, std::string bytes, const std::string& engineRole)>
             routeEngineMessage;
         // An engine registered: its start timer and process-exit watch begin here.
         std::function<void(const std::string& role, pid_t pid)> engineRegistered;

@@ -70,7 +70,8 @@ class QANMsgQueue {
 
     // `received`, when given, is `message` as the bytes it came in as.
     void addMessage(Message message, std::string received = {});
-    void handleResponse(const Message& message);
+    // A message with this request id passed through the service: the request is answered.
+    void handleResponse(const std::string& requestId);
     void startProcessing();
     void stopProcessing();
     void pauseProcessing();

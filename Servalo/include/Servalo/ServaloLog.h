@@ -2,6 +2,7 @@
 // The service's own diagnostic lines: one line per record on standard error, which the
 // service's entry points at its IPC log "servalo.err".
 //
+//   servalo::gatherLogLines(logFolder / "servalo.err.mmap");   // optional, once
 //   SERVALO_LOG(servalo::LogLevel::Info, "[UDS] Client connected fd=%d", fd);
 //
 // A line whose level is below the threshold is neither formatted nor are its arguments
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 
 namespace servalo {
 
@@ -25,6 +27,15 @@ inline bool logEnabled(LogLevel level) {
 void setLogThreshold(LogLevel level);
 // Reads SERVALO_LOG_LEVEL (0..5); anything else keeps the current threshold.
 void setLogThresholdFromEnvironment();
+
+// From here on lines wait in the mapped buffer `bufferFile` and reach standard error together,
+// at most a tenth of a second later (MappedLogBuffer): no system call per line. Lines at Error
+// and above are written out at once with everything before them, and so is everything at a
+// normal exit. False when another process owns the buffer file or it cannot be made: lines
+// keep being written one by one.
+bool gatherLogLines(const std::filesystem::path& bufferFile);
+// Returns once every line logged before the call is written out.
+void flushLogLines();
 
 void writeLogLine(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "qan/paths/paths.h"
 #include "raw_client.h"
 #include "service_fixture.h"
 #include "test_client.h"
@@ -174,8 +174,13 @@ TEST_P(RoutedMessageLines, FollowTheLogLevel) {
     ASSERT_TRUE(sender.send(message("loggedHello", "com.example.logged")));
     ASSERT_TRUE(peer.readAction("loggedHello"));
 
-    // The service writes the line before it passes the message on.
-    std::ifstream log(qan::paths::logs("com.velmora.qanmac") / "servalo.err");
+    // The service logs the line before it passes the message on; a later registration's line
+    // in the log shows that the line would be out by now.
+    RawClient later(socketPath_);
+    ASSERT_TRUE(later.regist("com.example.later"));
+    std::istringstream log(waitForIpcLog([](const std::string& text) {
+        return text.find("Process registered: com.example.later") != std::string::npos;
+    }));
     bool found = false;
     for (std::string line; std::getline(log, line);) {
         if (line.find("收到完整消息") != std::string::npos &&

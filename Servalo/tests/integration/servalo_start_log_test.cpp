@@ -3,8 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,13 +31,6 @@ std::string diagnosisLog() {
         if (extension == ".mmap3" || extension == ".relog") files.push_back(entry.path());
     }
     return tarn::log::testing::DecodeFiles(files);
-}
-
-std::string ipcLog() {
-    std::ifstream in(qan::paths::logs("com.velmora.qanmac") / "servalo.err");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -72,9 +63,24 @@ TEST_F(StartLog, ListeningAndEachAcceptAreLoggedOnce) {
         ASSERT_TRUE(second.regist("com.example.second"));
         ASSERT_TRUE(first.readAction("appConnected"));  // the second's announcement
     }
-    const std::string log = ipcLog();
+    const std::string log = waitForIpcLog(
+        [](const std::string& text) { return count(text, "[UDS] Client connected fd=") >= 3; });
     EXPECT_EQ(count(log, "[UDS] Daemon started. Listening at: " + socketPath_), 1u) << log;
     EXPECT_EQ(count(log, "[UDS] Client connected fd="), 3u) << log;  // startService's probe too
+}
+
+TEST_F(StartLog, LinesStillWaitingAreWrittenOutWhenTheServiceIsTerminated) {
+    ChildProcess& service = launchService();
+    ASSERT_TRUE(waitListening(service));
+    RawClient first(socketPath_);
+    RawClient second(socketPath_);
+    ASSERT_TRUE(first.regist("com.example.first"));
+    ASSERT_TRUE(second.regist("com.example.last"));
+    ASSERT_TRUE(first.readAction("appConnected"));  // the last registration is done
+    service.stop();                                 // SIGTERM
+    EXPECT_FALSE(service.running());
+    const std::string log = ipcLog();
+    EXPECT_NE(log.find("Process registered: com.example.last"), std::string::npos) << log;
 }
 
 }  // namespace

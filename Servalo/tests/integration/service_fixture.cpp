@@ -154,9 +154,22 @@ void ServiceFixture::stopStore() {
     }
 }
 
+std::string ServiceFixture::ipcLog() {
+    return readAll(qan::paths::logs("com.velmora.qanmac") / "servalo.err");
+}
+
+std::string ServiceFixture::waitForIpcLog(const std::function<bool(const std::string&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
+    std::string log = ipcLog();
+    while (!done(log) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        log = ipcLog();
+    }
+    return log;
+}
+
 void ServiceFixture::printDiagnostics() const {
-    const std::filesystem::path log = qan::paths::logs("com.velmora.qanmac") / "servalo.err";
-    std::cerr << "---- servalo.err\n" << readAll(log) << "\n";
+    std::cerr << "---- servalo.err\n" << ipcLog() << "\n";
     for (const auto& entry : std::filesystem::directory_iterator(root_->path()))
         if (entry.path().extension() == ".out")
             std::cerr << "---- " << entry.path().filename() << "\n"

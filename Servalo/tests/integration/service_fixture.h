@@ -47,6 +47,11 @@ class ServiceFixture : public ::testing::Test {
     std::optional<nlohmann::json> waitForStoreRecord(
         const std::function<bool(const nlohmann::json&)>& match);
     std::vector<nlohmann::json> storeRecords() const;
+    // The service's IPC log ("servalo.err") as it is now.
+    static std::string ipcLog();
+    // The IPC log once `done` holds for it (the service writes its lines out in batches, a
+    // moment after it logged them); as it is at the bound otherwise.
+    static std::string waitForIpcLog(const std::function<bool(const std::string&)>& done);
 
     // A request or event: the client library fills type, from, pid and the request's id.
     static QANSocketMsgData message(const std::string& action, const std::string& to,

@@ -31,9 +31,9 @@ class EngineRouter {
 
     EngineRouter(EnginePorts ports, EngineState& state);
 
-    void handleToEngineTypeEvent(const Message& message, std::string_view bytes,
-                                 const std::string& engineRole);
-    void continueHandleToEngineTypeEvent(const Message& message, std::string_view bytes,
+    // Both take the message and its bytes over: they end in the engine's queue.
+    void handleToEngineTypeEvent(Message message, std::string bytes, const std::string& engineRole);
+    void continueHandleToEngineTypeEvent(Message message, std::string bytes,
                                          const std::string& engineRole);
 
     // For a message the centre queued itself (without the gate): what the queueing step adds
@@ -63,7 +63,15 @@ class EngineRouter {
     bool passStartAppGate(const Message& message, std::string_view bytes,
                           const std::string& engineRole);
     void noteQuitEngine(const Message& message, const std::string& engineRole);
-    void askForEngine(const Message& message, const std::string& engineRole, bool connected,
+    // What asking for an absent or starting engine needs of a message, read before the queue
+    // takes the message over.
+    struct EngineAsk {
+        std::string action;
+        std::string sender;
+        bool backgroundStart = false;
+    };
+    static EngineAsk engineAskOf(const Message& message);
+    void askForEngine(const EngineAsk& ask, const std::string& engineRole, bool connected,
                       bool ready);
     void recordLink(const std::string& sender, std::optional<int64_t> pid,
                     const std::string& engineRole);

@@ -69,7 +69,7 @@ class EngineServices {
     // What the centre's hooks call.
     // An engine-bound frame, in place of the centre's own queueing (the open-app gate must
     // run before the message is queued).
-    void routeEngineMessage(const QANMessageCenter::Message& message, std::string_view bytes,
+    void routeEngineMessage(QANMessageCenter::Message message, std::string bytes,
                             const std::string& engineRole);
     // The pid the Wine departure's `disconnect` broadcast must spare; read before roleLeft.
     int64_t wineDisconnectExcludePid() const;
