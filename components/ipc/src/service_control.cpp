@@ -32,6 +32,19 @@ std::string loggableText(std::string text) {
     return text;
 }
 
+// The service processes of this session: this user's processes of that name started with this
+// process's home folder. Another session's service (another home) has its own socket and is
+// never taken for ours, nor stopped.
+std::vector<pid_t> sessionProcessesNamed(const std::string& name) {
+    const std::filesystem::path home = qan::paths::home().lexically_normal();
+    std::vector<pid_t> pids = qan::process::processesNamed(name, ::getuid());
+    std::erase_if(pids, [&](pid_t pid) {
+        const auto theirs = qan::process::environmentValue(pid, "HOME");
+        return theirs && std::filesystem::path(*theirs).lexically_normal() != home;
+    });
+    return pids;
+}
+
 }  // namespace
 
 ServiceSettings serviceSettings() {
@@ -70,7 +83,7 @@ std::string serviceLogFolder() {
 bool isProcessRunning() {
     const std::string name = serviceSettings().processName;
     const std::string uid = std::to_string(::getuid());
-    const bool running = !qan::process::processesNamed(name, ::getuid()).empty();
+    const bool running = !sessionProcessesNamed(name).empty();
     INSTALLER_LOG(kLogInfo, "isProcessRunning: process=%@, uid=%@, running=%@", name.c_str(),
                   uid.c_str(), running ? "YES" : "NO");
     return running;
@@ -113,7 +126,11 @@ bool waitForServiceSocketReady(int timeoutMs) {
 }
 
 int killProcessesNamed(const std::string& name) {
-    return qan::process::signalProcessesNamed(name, ::getuid(), SIGTERM) > 0 ? 0 : 1;
+    int signalled = 0;
+    for (const pid_t pid : sessionProcessesNamed(name)) {
+        if (::kill(pid, SIGTERM) == 0) ++signalled;
+    }
+    return signalled > 0 ? 0 : 1;
 }
 
 void stopServiceByTargetAndName(const std::string& target, const std::string& processName) {

@@ -27,13 +27,15 @@ std::string serviceSocketPath();  // the per-user IPC socket; empty when it cann
 std::string serviceLogFolder();
 
 ServiceStatus getServiceStatus(const std::string& label, const std::string& domain);
+// A service process of this user and this session (started with the same home folder) runs.
 bool isProcessRunning();
 bool isServiceSocketHealthy();
 bool waitForServiceSocketReady(int timeoutMs);
 // Either may be empty.
 void stopServiceByTargetAndName(const std::string& target, const std::string& processName);
 bool runLaunchctl(const std::string& subcommand, const std::vector<std::string>& args);
-// pkill's exit status: 0 when a process was signalled, 1 when none matched.
+// pkill's exit status: 0 when a process was signalled, 1 when none matched. Only this
+// session's processes count (see isProcessRunning).
 int killProcessesNamed(const std::string& name);
 
 void pause100ms();

@@ -83,4 +83,16 @@ int signalProcessesNamed(std::string_view name, uid_t uid, int signal) {
     return signalled;
 }
 
+std::optional<std::string> environmentValue(pid_t pid, std::string_view name) {
+    if (pid <= 0 || name.empty()) return std::nullopt;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string prefix = std::string(name) + "=";
+    std::string variable;
+    while (std::getline(in, variable, '\0')) {
+        if (variable.compare(0, prefix.size(), prefix) == 0) return variable.substr(prefix.size());
+    }
+    return std::nullopt;
+}
+
 }  // namespace qan::process

@@ -84,6 +84,17 @@ TEST(ProcQuery, SignalsEveryMatchingProcess) {
     EXPECT_EQ(signalProcessesNamed(name, ::getuid(), SIGTERM), 0);
 }
 
+TEST(ProcQuery, ReadsTheEnvironmentAProcessStartedWith) {
+    testsupport::TestRoot root;  // HOME of the child
+    auto child = startDetached({"/bin/sleep", "30"});
+    ASSERT_TRUE(child.ok) << child.error;
+    PidGuard guard(child.pid);
+    EXPECT_EQ(environmentValue(child.pid, "HOME"), root.path().string() + "/home");
+    EXPECT_EQ(environmentValue(child.pid, "QAN_NO_SUCH_VARIABLE"), std::nullopt);
+    EXPECT_EQ(environmentValue(-1, "HOME"), std::nullopt);
+    EXPECT_EQ(environmentValue(child.pid, ""), std::nullopt);
+}
+
 TEST(ProcQuery, OddPidsAreNotRunning) {
     for (pid_t pid : {0, -1, 999999999}) EXPECT_FALSE(isRunning(pid)) << pid;
     EXPECT_TRUE(isRunning(::getpid()));

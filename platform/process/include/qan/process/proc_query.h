@@ -5,6 +5,7 @@
 //   if (qan::process::processesNamed("Servalo", getuid()).empty()) start();
 //   qan::process::signalProcessesNamed("Servalo", getuid(), SIGTERM);
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -20,5 +21,9 @@ std::vector<pid_t> processesNamed(std::string_view name, uid_t uid);
 
 // Sends `signal` to every process processesNamed() finds. Returns how many received it.
 int signalProcessesNamed(std::string_view name, uid_t uid, int signal);
+
+// The value of variable `name` in the environment the process was started with; none when the
+// process cannot be read or does not have it.
+std::optional<std::string> environmentValue(pid_t pid, std::string_view name);
 
 }  // namespace qan::process
