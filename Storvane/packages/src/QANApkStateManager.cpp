@@ -146,3 +146,15 @@ std::vector<int64_t> QANApkStateManager::getInstalledAppIdsForRequest() const {
     }
     return ids;
 }
+
+void QANApkStateManager::loadDataFromDatabase() {
+    std::unique_lock lock(mutex_);
+    if (loaded_) return;
+    loaded_ = true;
+    STATE_LOG(2, "[loadDataFromDatabase] 状态数据库尚未提供, 内存中 %zu 条", records_.size());
+}
+
+bool QANApkStateManager::hasLoaded() const {
+    std::shared_lock lock(mutex_);
+    return loaded_;
+}

@@ -51,3 +51,50 @@ TEST(QANDmgStateManager, NativeAppLookUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QANApkPackage, FollowsWhatTheEnginesReport) {
+    storvane::testing::StoreTestEnvironment env;
+    QANApkPackage package;
+    package.updateApkInfo(record("com.kept"));
+    package.updateApkInfo(record("com.gone"));
+    package.updateApkInfo(record("com.velmora.macexe.tool", 23));
+    package.updateApkInfo(record("nvapplet", 2));
+
+    package.updateInstalledInEngineStatus(
+        nlohmann::json::parse(R"([{"pkgName":"com.kept","appName":"Kept","versionCode":7},
+                                  {"pkgName":"com.new","appName":"New","versionCode":"3"}])"),
+        1);
+    EXPECT_FALSE(package.getInstallApkInfoForPkgName("com.gone"))
+        << "the engine no longer lists it";
+    ASSERT_TRUE(package.getInstallApkInfoForPkgName("com.new"));
+    EXPECT_TRUE(package.getInstallApkInfoForPkgName("com.new")->isInstallInEngine);
+    EXPECT_EQ(package.getInstallApkInfoForPkgName("com.kept")->versionCode, "7");
+    EXPECT_TRUE(package.getInstallApkInfoForPkgName("com.velmora.macexe.tool"))
+        << "the Android list leaves Windows apps alone";
+    EXPECT_TRUE(package.getInstallApkInfoForPkgName("nvapplet")) << "and applets";
+
+    package.updateInstalledInEngineStatus(nlohmann::json::array(), 23);
+    EXPECT_FALSE(package.getInstallApkInfoForPkgName("com.velmora.macexe.tool"));
+
+    package.updateEngineInstalledApp("com.velmora.macexe.ember",
+                                     QANApkPackage::EngineInfo{{"appName", "Ember"}}, std::nullopt,
+                                     23);
+    ASSERT_TRUE(package.getInstallApkInfoForPkgName("com.velmora.macexe.ember"));
+    EXPECT_EQ(package.getInstallApkInfoForPkgName("com.velmora.macexe.ember")->name, "Ember");
+    package.updateEngineInstalledApp("com.kept", std::nullopt, QANError{"ipc", 12, ""}, 1);
+    EXPECT_EQ(package.getInstallApkInfoForPkgName("com.kept")->installStatus,
+              InstallApkInfo::kInstallFailed);
+    EXPECT_EQ(package.getInstallApkInfoForPkgName("com.kept")->lastErrorCode, 12);
+    package.updateEngineInstalledApp("com.unknown", std::nullopt, std::nullopt, 1);
+    EXPECT_FALSE(package.getInstallApkInfoForPkgName("com.unknown"))
+        << "no record and no engine data: nothing is made up";
+
+    package.updateEngineUninstallApp("com.new", "", 1);
+    EXPECT_FALSE(package.getInstallApkInfoForPkgName("com.new"));
+    package.updateEngineUninstallApp("com.none", "", 1);
+    EXPECT_TRUE(env.logs.contains(3, "updateEngineUninstallApp: 未找到应用信息, pkgName=com.none"));
+}
+
+}  // namespace

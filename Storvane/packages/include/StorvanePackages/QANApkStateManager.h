@@ -28,6 +28,11 @@ class QANApkStateManager {
     QANApkStateManager(const QANApkStateManager&) = delete;
     QANApkStateManager& operator=(const QANApkStateManager&) = delete;
 
+    // Start-up load. The database comes with the packages subsystem: until then the first call
+    // marks the store loaded and logs; later calls do nothing.
+    void loadDataFromDatabase();
+    bool hasLoaded() const;
+
     std::vector<QANApkInfoModel> allApkStates() const;
     std::optional<QANApkInfoModel> apkInfoForPkgName(const std::string& pkgName) const;
     // Unknown names are left out.
@@ -61,4 +66,5 @@ class QANApkStateManager {
 
     mutable std::shared_mutex mutex_;
     std::map<std::string, QANApkInfoModel> records_;
+    bool loaded_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -132,10 +133,38 @@ struct QANWebImageManager::Core : std::enable_shared_from_this<Core> {
     std::map<std::string, std::vector<Completion>> inflight;
 };
 
+namespace {
+
+std::mutex& sharedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The shared manager's environment until it is made, then none.
+std::optional<QANWebImageManager::Environment>& sharedEnvironment() {
+    static std::optional<QANWebImageManager::Environment> environment{
+        QANWebImageManager::Environment{}};
+    return environment;
+}
+
+}  // namespace
+
 QANWebImageManager& QANWebImageManager::shared() {
     // Lives with the process: loads may complete until the very end.
-    static auto* manager = new QANWebImageManager(Environment{});
+    static auto* manager = [] {
+        std::lock_guard lock(sharedMutex());
+        auto* made = new QANWebImageManager(std::move(*sharedEnvironment()));
+        sharedEnvironment().reset();
+        return made;
+    }();
     return *manager;
+}
+
+bool QANWebImageManager::configureShared(Environment environment) {
+    std::lock_guard lock(sharedMutex());
+    if (!sharedEnvironment()) return false;
+    sharedEnvironment() = std::move(environment);
+    return true;
 }
 
 QANWebImageManager::QANWebImageManager(Environment environment) {

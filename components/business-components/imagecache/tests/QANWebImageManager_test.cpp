@@ -181,4 +181,10 @@ TEST_F(QANWebImageManagerTest, RefusesAddressesThatAreNotWebAddressesAndRefetche
     EXPECT_EQ(manager_->diskCache().dataForKey(url("/red.png")), pngOf(Qt::red, 8));
 }
 
+TEST(QANWebImageManagerShared, IsConfiguredOnlyBeforeItsFirstUse) {
+    QANWebImageManager::shared();
+    EXPECT_FALSE(QANWebImageManager::configureShared({}))
+        << "the shared manager is made once, with what was configured before";
+}
+
 }  // namespace

@@ -64,6 +64,9 @@ class QANWebImageManager {
     };
 
     static QANWebImageManager& shared();
+    // The environment the shared manager is made with (a program's own cache limits). Takes
+    // effect only before the first shared(); false, and nothing changes, afterwards.
+    static bool configureShared(Environment environment);
     explicit QANWebImageManager(Environment environment);
     ~QANWebImageManager();
     QANWebImageManager(const QANWebImageManager&) = delete;

@@ -1,0 +1,91 @@
+#include "StorvaneWeb/StoreWebServices.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "QANMacLog/QANMacLogC.h"
+#include "StorvaneCore/AppUtils.h"
+#include "qan/process/proc_query.h"
+
+#define WEB_LOG(tag, ...) QANMacLogC_Logf(2, tag, __FILE__, __func__, __LINE__, __VA_ARGS__)
+
+void QANVideoConfig::initSDK() {
+    WEB_LOG("QANVideoConfig", "initSDK: the player kit is not built yet");
+}
+
+nlohmann::json QANWebViewInitialInfo::buildHeadersWithWindowId(
+    const std::string& windowId, const std::optional<nlohmann::json>& windowInfo) {
+    (void)windowId;
+    (void)windowInfo;
+    return nlohmann::json::object();
+}
+
+WebViewCacheManager& WebViewCacheManager::sharedManager() {
+    static WebViewCacheManager manager;
+    return manager;
+}
+
+void WebViewCacheManager::preloadWebViews() {
+    WEB_LOG("WebViewCacheManager", "preloadWebViews: store pages are not cached yet");
+}
+
+QANSharedAppWindowState& QANSharedAppWindowState::sharedInstance() {
+    static QANSharedAppWindowState state;
+    return state;
+}
+
+void QANSharedAppWindowState::setupWithIdentifier(const std::string& identifier) {
+    std::lock_guard lock(mutex_);
+    identifier_ = identifier;
+    WEB_LOG("QANSharedAppWindowState", "setupWithIdentifier:%@", identifier.c_str());
+}
+
+std::string QANSharedAppWindowState::identifier() const {
+    std::lock_guard lock(mutex_);
+    return identifier_;
+}
+
+void QANSharedAppWindowState::setScreenState(int state, const std::string& package) {
+    std::lock_guard lock(mutex_);
+    states_[package].screenState = state;
+}
+
+void QANSharedAppWindowState::setOnActiveSpace(bool onActiveSpace, const std::string& package) {
+    std::lock_guard lock(mutex_);
+    states_[package].onActiveSpace = onActiveSpace;
+}
+
+void QANSharedAppWindowState::removeStateForPackage(const std::string& package) {
+    std::lock_guard lock(mutex_);
+    states_.erase(package);
+}
+
+std::optional<QANSharedAppWindowState::State> QANSharedAppWindowState::stateForPackage(
+    const std::string& package) const {
+    std::lock_guard lock(mutex_);
+    const auto found = states_.find(package);
+    if (found == states_.end()) return std::nullopt;
+    return found->second;
+}
+
+QANAppTerminator& QANAppTerminator::sharedTerminator() {
+    static QANAppTerminator terminator;
+    return terminator;
+}
+
+bool QANAppTerminator::terminateAppWithPID(pid_t pid, double timeoutSeconds,
+                                           bool forceTerminateOnTimeout) {
+    if (forceTerminateOnTimeout) {
+        return AppUtils::forceTerminateProcessWithPid(pid, timeoutSeconds, 2.0);
+    }
+    if (pid <= 0 || ::kill(pid, SIGTERM) != 0) return !qan::process::isRunning(pid);
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
+    while (qan::process::isRunning(pid)) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
