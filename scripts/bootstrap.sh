@@ -81,28 +81,50 @@ start_backend() {
     echo "backend settings: $settings"
 }
 
+# The processes of this user whose executable is exactly $1 (the installed store, the service
+# it installed): found by path, so nothing else of that name is ever touched.
+pids_of_exe() {
+    local entry
+    for entry in /proc/[0-9]*; do
+        [[ $(readlink "$entry/exe" 2>/dev/null) == "$1" ]] && echo "${entry#/proc/}"
+    done
+}
+
+# Waits up to $2 seconds for the command $1 to succeed.
+wait_until() {
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do
+        eval "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 run_product() {
     pids=()
     trap 'kill "${pids[@]}" 2>/dev/null; wait' INT TERM EXIT
-    if [[ -x build/Storvane/Storvane ]]; then
-        start_backend
-        echo "starting build/Storvane/Storvane"
-        build/Storvane/Storvane "$@" &
-        pids+=($!)
-        wait "$!"
+    local store=build/Storvane/Storvane.app/Contents/MacOS/Storvane
+    if [[ -x $store ]]; then
+        run_store "$@"
         return
     fi
     if [[ ! -x build/Servalo/Servalo ]]; then
         echo "built the libraries; no program of the product exists yet, so nothing is started"
         return
     fi
-    # Until the store exists, the main job is the background service with both stand-in
-    # engines joined to it, beside the stand-in backend; Ctrl-C stops them all.
+    # Without the store, the main job is the background service with both stand-in engines
+    # joined to it, beside the stand-in backend; Ctrl-C stops them all.
     start_backend
     build/Servalo/Servalo &
     local service=$!
     pids+=($service)
     echo "started the background service (pid $service)"
+    start_engines
+    echo "Ctrl-C stops them all"
+    wait "$service"
+}
+
+start_engines() {
     local role
     for role in engine wine; do
         build/engines/qan-engine/qan-engine --role "$role" &
@@ -111,8 +133,35 @@ run_product() {
     done
     echo "socket: ${TMPDIR:-/tmp}/qanMac.$(id -u).socket"
     echo "logs: $(xdg_dir XDG_STATE_HOME .local/state)/qandor/Logs/com.velmora.qanmac"
-    echo "Ctrl-C stops them all"
-    wait "$service"
+}
+
+# The store from the build's bundle: as a copy outside the applications folder it installs
+# itself there and starts the installed copy, which installs and starts the background service
+# and joins it as "appstore"; then the stand-in engines join too. Without a display the store
+# runs offscreen. Ctrl-C stops them all.
+run_store() {
+    local data apps installed service socket pid
+    data=$(xdg_dir XDG_DATA_HOME .local/share)
+    apps=${QAN_APPLICATIONS_DIR:-$data/qandor/Applications}
+    installed=$apps/Storvane.app/Contents/MacOS/Storvane
+    service=$data/com.velmora.qanmac/helper/Servalo
+    socket=${TMPDIR:-/tmp}/qanMac.$(id -u).socket
+    # The web views' renderer refuses to run sandboxed as root.
+    [[ $(id -u) -ne 0 ]] || export QTWEBENGINE_DISABLE_SANDBOX=1
+    start_backend
+    echo "starting the store from build/Storvane/Storvane.app; it installs itself into $apps"
+    build/Storvane/Storvane.app/Contents/MacOS/Storvane "$@"
+    if ! wait_until '[[ -n $(pids_of_exe "$installed") && -S $socket ]]' 60; then
+        echo "the installed store or its background service did not start" >&2
+        echo "see $(xdg_dir XDG_STATE_HOME .local/state)/qandor/Logs/com.velmora.qanmac" >&2
+        return 1
+    fi
+    for pid in $(pids_of_exe "$installed") $(pids_of_exe "$service"); do pids+=("$pid"); done
+    echo "the store runs from $installed (pid $(pids_of_exe "$installed"))"
+    echo "the background service runs from $service"
+    start_engines
+    echo "\"$installed qan://main/show\" brings the store forward; Ctrl-C stops them all"
+    while [[ -n $(pids_of_exe "$installed") ]]; do sleep 1; done
 }
 
 case "${1:-}" in
