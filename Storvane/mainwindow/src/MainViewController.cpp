@@ -111,8 +111,14 @@ class MainContentView : public QWidget {
         }
         page->show(item.extras);
         pages_->setCurrentWidget(page);
-        if (QAbstractButton* button = buttons_->button(navigationIndex(item.identifier)))
+        if (QAbstractButton* button = buttons_->button(navigationIndex(item.identifier))) {
             button->setChecked(true);
+        } else if (QAbstractButton* checked = buttons_->checkedButton()) {
+            // A page outside the navigation: no entry stays marked.
+            buttons_->setExclusive(false);
+            checked->setChecked(false);
+            buttons_->setExclusive(true);
+        }
     }
 
   protected:
