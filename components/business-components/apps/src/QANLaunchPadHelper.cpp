@@ -340,9 +340,13 @@ void QANLaunchPadHelper::lp_restartDock() {
         LP_LOG(kInfo, "restartDock: no dock restart command configured");
         return;
     }
-    qan::process::RunResult result = qan::process::run(argv);
+    qan::process::RunResult result = qan::process::run(argv, {}, env_.dockRestartTimeout);
     if (!result.launched) {
         LP_LOG(kError, "restartDock: %@ exception=%@", joined(argv).c_str(), result.error.c_str());
+        return;
+    }
+    if (result.timedOut) {
+        LP_LOG(kError, "restartDock: %@ timed out, killed", joined(argv).c_str());
         return;
     }
     LP_LOG(kInfo, "restartDock: %@ done status=%d", joined(argv).c_str(), result.exitStatus);

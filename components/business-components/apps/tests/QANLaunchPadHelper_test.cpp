@@ -147,6 +147,22 @@ TEST_F(LaunchPadTest, UnpinningRemovesEveryEntryAndIsANoOpWhenAbsent) {
     EXPECT_FALSE(helper->isAppInDockWithBundleId(""));
 }
 
+TEST_F(LaunchPadTest, ADockRestartThatHangsIsKilledAfterItsTimeOut) {
+    QANLaunchPadHelper::Environment env;
+    env.workspace = workspace;
+    env.publicStore = store.get();
+    env.post = [](const std::string&, const std::string&) { return true; };
+    env.report = [](const std::string&, const nlohmann::json&) {};
+    env.dockRestartCommand = {"sleep", "30"};
+    env.dockRestartTimeout = std::chrono::milliseconds(200);
+    QANLaunchPadHelper hanging(env);
+    setDock(Array{entry("x", "/x.app")});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(hanging.unpinAppFromDockWithBundleId("x"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(logs.contains(4, "restartDock: sleep 30 timed out, killed"));
+}
+
 TEST_F(LaunchPadTest, ADockValueThatIsNotAListIsNeverOverwritten) {
     setDock(Value("not a list"));
     EXPECT_FALSE(helper->pinAppToDockWithBundleId("a", "/a.app"));

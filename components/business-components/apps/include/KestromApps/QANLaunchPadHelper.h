@@ -10,7 +10,8 @@
 //   lp.relaunchLaunchPadIfVersionMismatch();            // at store start
 //
 // The dock list lives in the defaults domain "com.apple.dock". A dock that has to be told of a
-// change is restarted by a configurable command (argument vector); there is none by default.
+// change is restarted by a configurable command (argument vector); there is none by default,
+// and one still running after dockRestartTimeout is killed.
 // The helper keeps no state: operations run and block on the caller's thread.
 
 #include <chrono>
@@ -40,6 +41,7 @@ class QANLaunchPadHelper {
   public:
     static constexpr const char* kBundleIdentifier = "com.velmora.qanmac.launchpad";
     static constexpr const char* kDockDomain = "com.apple.dock";
+    static constexpr std::chrono::milliseconds kDockRestartTimeout{10000};
 
     // What the helper stands on; members left empty take the process's shared services.
     struct Environment {
@@ -47,6 +49,7 @@ class QANLaunchPadHelper {
         // Where the nested launcher lies: the folder of the running executable.
         std::optional<std::filesystem::path> executableDirectory;
         std::vector<std::string> dockRestartCommand;
+        std::chrono::milliseconds dockRestartTimeout = kDockRestartTimeout;
         QANMacTessel* publicStore = nullptr;
         // Posts a distributed notification with a JSON object text; false when it failed.
         std::function<bool(const std::string& name, const std::string& userInfo)> post;
