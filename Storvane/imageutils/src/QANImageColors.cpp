@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <xxhash.h>
 
 #include <QCache>
-#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <openssl/evp.h>
 
 #include "StoreLog.h"
 #include "StorvaneImageUtils/QANColorUtils.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr const char* kTag = "NSImage+QANColorUtils";
 constexpr size_t kFingerprintBytes = 262144;
-constexpr int kBins = 32768;
 constexpr int kMaxBisections = 14;
 constexpr double kLumaTolerance = 0.001;
 
@@ -83,15 +83,24 @@ QColor withLumaCap(const QColor& color) {
     return trial;
 }
 
-// The image drawn into a canvas whose longer side is at most the sample size.
+// The pixels the histogram samples: the image itself when its longer side is within the
+// sample size, else the image drawn into a canvas whose longer side is the sample size.
 QImage sampleCanvas(const QImage& image) {
     const int longer = std::max(image.width(), image.height());
-    const double scale = longer > QANImageColors::kSampleLongerSide
-                             ? double(QANImageColors::kSampleLongerSide) / longer
-                             : 1.0;
+    if (longer <= QANImageColors::kSampleLongerSide) {
+        switch (image.format()) {
+            case QImage::Format_RGB32:
+            case QImage::Format_ARGB32:
+            case QImage::Format_ARGB32_Premultiplied:
+                return image;  // read as it is, premultiplied per sample
+            default:
+                return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+    }
+    const double scale = double(QANImageColors::kSampleLongerSide) / longer;
     const int width = std::max(1, static_cast<int>(std::lround(image.width() * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(image.height() * scale)));
-    QImage canvas(width, height, QImage::Format_RGBA8888_Premultiplied);
+    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) return canvas;
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
@@ -100,13 +109,109 @@ QImage sampleCanvas(const QImage& image) {
     return canvas;
 }
 
+struct Winner {
+    bool found = false;
+    double red = 0, green = 0, blue = 0;
+};
+
+// Every 10th pixel in memory order counts in one of 32768 bins (5 bits a channel), unless it
+// is mostly transparent or near white; the fullest bin wins, the lowest among equals, with the
+// mean colour of its pixels.
+Winner histogramWinner(const QImage& canvas) {
+    // The bins of one call in a small open-addressing table (a canvas has at most 4000
+    // samples), so the counting stays in the first-level cache.
+    struct Slot {
+        uint16_t bin;
+        uint16_t count;
+    };
+    constexpr int kSlotBits = 13;
+    constexpr uint16_t kEmpty = 0xFFFF;  // bins are below 32768
+    thread_local std::vector<Slot> tableOfThread(1 << kSlotBits, Slot{kEmpty, 0});
+    thread_local std::vector<uint16_t> touchedOfThread;
+    thread_local std::vector<QRgb> samplesOfThread;
+    std::vector<Slot>& table = tableOfThread;
+    std::vector<uint16_t>& touched = touchedOfThread;
+    std::vector<QRgb>& samples = samplesOfThread;
+    touched.clear();
+    samples.clear();
+    const uchar* bits = canvas.constBits();
+    const qsizetype stride = canvas.bytesPerLine();
+    const int width = canvas.width();
+    const int pixelCount = width * canvas.height();
+    const QImage::Format format = canvas.format();
+    // Pixel p = x + y * width, stepped without a division per sample.
+    int x = 0;
+    const uchar* line = bits;
+    for (int p = 0; p < pixelCount; p += QANImageColors::kSampleStep) {
+        QRgb px = reinterpret_cast<const QRgb*>(line)[x];
+        x += QANImageColors::kSampleStep;
+        while (x >= width) {
+            x -= width;
+            line += stride;
+        }
+        if (format == QImage::Format_RGB32) {
+            px |= 0xFF000000u;
+        } else if (format == QImage::Format_ARGB32) {
+            px = qPremultiply(px);
+        }
+        const int r = qRed(px), g = qGreen(px), b = qBlue(px);
+        if (qAlpha(px) <= 125 || (r >= 251 && g >= 251 && b >= 251)) continue;
+        const uint16_t bin = static_cast<uint16_t>((r / 8) * 1024 + (g / 8) * 32 + (b / 8));
+        uint32_t slot = (bin * 2654435761u) >> (32 - kSlotBits);
+        while (table[slot].bin != bin && table[slot].bin != kEmpty) {
+            slot = (slot + 1) & ((1u << kSlotBits) - 1);
+        }
+        if (table[slot].bin == kEmpty) {
+            table[slot].bin = bin;
+            touched.push_back(static_cast<uint16_t>(slot));
+        }
+        ++table[slot].count;
+        samples.push_back(px);
+    }
+    Winner winner;
+    int best = -1;
+    uint32_t bestCount = 0;
+    for (const uint16_t slot : touched) {
+        const Slot& entry = table[slot];
+        if (entry.count > bestCount || (entry.count == bestCount && entry.bin < best)) {
+            best = entry.bin;
+            bestCount = entry.count;
+        }
+        table[slot] = Slot{kEmpty, 0};
+    }
+    if (best < 0) return winner;
+    uint64_t sum[3] = {0, 0, 0};
+    for (const QRgb px : samples) {
+        if ((qRed(px) / 8) * 1024 + (qGreen(px) / 8) * 32 + (qBlue(px) / 8) != best) continue;
+        sum[0] += qRed(px);
+        sum[1] += qGreen(px);
+        sum[2] += qBlue(px);
+    }
+    const double n = bestCount;
+    winner.found = true;
+    winner.red = std::clamp(sum[0] / n, 0.0, 255.0) / 255.0;
+    winner.green = std::clamp(sum[1] / n, 0.0, 255.0) / 255.0;
+    winner.blue = std::clamp(sum[2] / n, 0.0, 255.0) / 255.0;
+    return winner;
+}
+
 }  // namespace
 
 std::optional<std::string> QANSHA256Hex(std::string_view data) {
     if (data.empty()) return std::nullopt;
-    const QByteArray bytes = QByteArray::fromRawData(
-        data.data(), static_cast<qsizetype>(std::min(data.size(), kFingerprintBytes)));
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(data.data(), std::min(data.size(), kFingerprintBytes), digest, &size,
+                   EVP_sha256(), nullptr) != 1) {
+        return std::nullopt;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < size; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0xF];
+    }
+    return text;
 }
 
 QColor QANImageColors::averageColor(const QImage& image) {
@@ -145,12 +250,16 @@ QColor QANImageColors::dominantColor(const QImage& image) {
 }
 
 std::string QANImageColors::fingerprint(const QImage& image) {
-    const std::string_view pixels(reinterpret_cast<const char*>(image.constBits()),
-                                  static_cast<size_t>(image.sizeInBytes()));
-    char head[96];
-    std::snprintf(head, sizeof head, "CG:%dx%d-%d/%d-%lld-", image.width(), image.height(), 8,
-                  image.depth(), static_cast<long long>(image.bytesPerLine()));
-    return head + QANSHA256Hex(pixels).value_or("");
+    // Every pixel counts: two images that differ only below their first rows must not share
+    // a colour. XXH3 reads them at memory speed.
+    const XXH128_hash_t hash =
+        XXH3_128bits(image.constBits(), static_cast<size_t>(image.sizeInBytes()));
+    char text[128];
+    std::snprintf(text, sizeof text, "CG:%dx%d-%d/%d-%lld-%016llx%016llx", image.width(),
+                  image.height(), 8, image.depth(), static_cast<long long>(image.bytesPerLine()),
+                  static_cast<unsigned long long>(hash.high64),
+                  static_cast<unsigned long long>(hash.low64));
+    return text;
 }
 
 QColor QANImageColors::dominantColorWithLumaThreshold(const QImage& image, double lumaThreshold,
@@ -174,29 +283,11 @@ QColor QANImageColors::dominantColorWithLumaThreshold(const QImage& image, doubl
                        "(canvas)");
         return attach(image, averageColor(image), &key);
     }
-    std::vector<uint32_t> counts(kBins, 0);
-    std::vector<uint64_t> sumR(kBins, 0), sumG(kBins, 0), sumB(kBins, 0);
-    const int pixelCount = canvas.width() * canvas.height();
-    bool counted = false;
-    // Every 10th pixel in memory order; the canvas has no padding (4 bytes a pixel).
-    for (int p = 0; p < pixelCount; p += kSampleStep) {
-        const uchar* px = canvas.constScanLine(p / canvas.width()) + (p % canvas.width()) * 4;
-        const int r = px[0], g = px[1], b = px[2], a = px[3];
-        if (a <= 125 || (r >= 251 && g >= 251 && b >= 251)) continue;
-        const int bin = (r / 8) * 1024 + (g / 8) * 32 + (b / 8);
-        ++counts[bin];
-        sumR[bin] += r;
-        sumG[bin] += g;
-        sumB[bin] += b;
-        counted = true;
-    }
-    if (!counted) return attach(image, averageColor(image), &key);
-    const int winner = static_cast<int>(std::max_element(counts.begin(), counts.end()) -
-                                        counts.begin());  // the lowest bin among equals
-    const double n = counts[winner];
-    const QColor dominant = QColor::fromRgbF(std::clamp(sumR[winner] / n, 0.0, 255.0) / 255.0,
-                                             std::clamp(sumG[winner] / n, 0.0, 255.0) / 255.0,
-                                             std::clamp(sumB[winner] / n, 0.0, 255.0) / 255.0, 1);
+    const Winner winner = histogramWinner(canvas);
+    if (!winner.found) return attach(image, averageColor(image), &key);
+    const QColor dominant =
+        QColor::fromRgbF(static_cast<float>(winner.red), static_cast<float>(winner.green),
+                         static_cast<float>(winner.blue), 1);
     const QColor result = withLumaCap(
         withLightnessRules(dominant, lumaThreshold, addS, addLWhenDark, subLWhenBright));
     return attach(image, result, &key);

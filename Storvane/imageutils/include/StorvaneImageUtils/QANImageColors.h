@@ -7,7 +7,7 @@
 //   std::optional<QColor> back = QANImageColors::mappedBackgroundColor(cover, 1);
 //
 // A dominant colour is kept for the image object (its QImage::cacheKey()) and, by a
-// fingerprint of its pixels, in a process-wide cache of 512 colours; both ignore the
+// fingerprint of all its pixels, in a process-wide cache of 512 colours; both ignore the
 // parameters. Any thread may call.
 
 #include <map>
@@ -38,7 +38,8 @@ class QANImageColors {
     static QColor dominantColorWithLumaThreshold(const QImage& image, double lumaThreshold,
                                                  double addS, double addLWhenDark,
                                                  double subLWhenBright);
-    // "CG:<w>x<h>-<bits per component>/<bits per pixel>-<bytes per row>-<sha>" of the pixels.
+    // "CG:<w>x<h>-<bits per component>/<bits per pixel>-<bytes per row>-<XXH3-128 of every
+    // pixel byte>".
     static std::string fingerprint(const QImage& image);
 
     // Palettes 0, 1 and 2 of 25 "#RRGGBB" colours: index i < 24 stands for the hue 360 - 15 i
