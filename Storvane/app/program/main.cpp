@@ -74,13 +74,12 @@ void useOffscreenWithoutDisplay() {
 
 int main(int argc, char** argv) {
     ::unsetenv("MTL_HUD_ENABLED");
+    // The status query presents nothing at all: no window, no taskbar entry, no display.
     if (argc == 2 && std::strcmp(argv[1], kStatusQuery) == 0) {
-        StorePresentation::record(StorePresentation::Prohibited);
         const std::string answer =
             ContextMenuExtensionStatus::query(QANMainBundle::main().bundlePath());
         std::fwrite(answer.data(), 1, answer.size(), stdout);
         std::fflush(stdout);
-        StorePresentation::clear();
         return 0;
     }
 
