@@ -60,6 +60,8 @@ bool QANApkPackage::openApp(const std::string& pkgName) {
     return false;
 }
 
+std::string QANApkPackage::appShotcutPathForApkInfo(const InstallApkInfo&) const { return {}; }
+
 void QANApkPackage::loadInstalledAppsData() {
     PACKAGE_LOG(2, "[loadInstalledAppsData] 已安装列表暂不持久化, 当前 %zu 个",
                 installedApps().size());

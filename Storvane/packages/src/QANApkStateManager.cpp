@@ -154,6 +154,12 @@ void QANApkStateManager::loadDataFromDatabase() {
     STATE_LOG(2, "[loadDataFromDatabase] 状态数据库尚未提供, 内存中 %zu 条", records_.size());
 }
 
+void QANApkStateManager::persistAllToDatabase() {
+    std::shared_lock lock(mutex_);
+    STATE_LOG(2, "[persistAllToDatabase] 状态数据库尚未提供, %zu 条记录仅在内存中",
+              records_.size());
+}
+
 bool QANApkStateManager::hasLoaded() const {
     std::shared_lock lock(mutex_);
     return loaded_;

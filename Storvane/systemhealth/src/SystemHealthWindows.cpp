@@ -50,3 +50,9 @@ QANVitraneReporter& QANVitraneReporter::sharedReporter() {
 void QANVitraneReporter::reportEventCode(const std::string& code, const nlohmann::json& data) {
     QANJXDataReporter().reportEventCode(code, data);
 }
+
+void VitraneReporter::reportToggleStatus(bool on, const std::string& toggleName,
+                                         const std::string& sourceScene) {
+    HEALTH_LOG("VitraneReporter", "reportToggleStatus on=%d toggle=%@ scene=%@ (not reported yet)",
+               on ? 1 : 0, toggleName.c_str(), sourceScene.c_str());
+}

@@ -45,6 +45,8 @@ class QANApkPackage {
     std::vector<InstallApkInfo> getRecentAppsInEngineFromInstalledMaps(long limit) const;
     // Opening through the shortcut bundle is not built yet: logs and answers false.
     bool openApp(const std::string& pkgName);
+    // The path of the app's shortcut bundle; empty while shortcut bundles are not built.
+    std::string appShotcutPathForApkInfo(const InstallApkInfo& info) const;
 
     using EngineInfo = std::map<std::string, std::string>;
     using Completion = std::function<void(const std::optional<InstallApkInfo>& info, int64_t code,

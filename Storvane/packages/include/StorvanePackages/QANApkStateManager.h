@@ -32,6 +32,9 @@ class QANApkStateManager {
     // marks the store loaded and logs; later calls do nothing.
     void loadDataFromDatabase();
     bool hasLoaded() const;
+    // Writes every record to the database; until the database exists it logs how many stay in
+    // memory only.
+    void persistAllToDatabase();
 
     std::vector<QANApkInfoModel> allApkStates() const;
     std::optional<QANApkInfoModel> apkInfoForPkgName(const std::string& pkgName) const;

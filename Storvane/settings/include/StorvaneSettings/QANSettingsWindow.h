@@ -7,13 +7,37 @@
 //
 // The window comes with the settings subsystem; until then it logs what it was asked.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-// What the settings window asks the store; the settings subsystem adds its questions.
+#include <nlohmann/json.hpp>
+
+class QWidget;
+
+// What the settings window asks the store about its apps and engines. Kind 1 means Windows
+// apps and the Windows engine, any other kind Android. An application entry is a map of
+// "packageName", "displayName", "iconPath", "lastOpenTimestamp" and "installTimestamp".
 class QANSettingsRuntimeDelegate {
   public:
     virtual ~QANSettingsRuntimeDelegate() = default;
+
+    virtual std::vector<nlohmann::json> settingsApplicationsForKind(int64_t kind) = 0;
+    virtual bool isSettingsApplicationRunning(const std::string& packageName, int64_t kind) = 0;
+    virtual bool isSettingsEngineRunning(int64_t kind) = 0;
+    virtual bool isSettingsEngineHostingApplication(int64_t kind) = 0;
+    // The completion gets whether the engine no longer runs.
+    virtual void terminateSettingsEngine(int64_t kind, std::function<void(bool)> completion) = 0;
+    // The completion gets whether the app was opened again.
+    virtual void restartSettingsApplication(const std::string& packageName, int64_t kind,
+                                            std::function<void(bool)> completion) = 0;
+    // The app's icon view (the caller owns it); null lets the settings window draw its own.
+    virtual QWidget* settingsIconViewForApplication(const nlohmann::json& application) {
+        (void)application;
+        return nullptr;
+    }
 };
 
 class QANSettingsRuntime {

@@ -38,3 +38,10 @@ class QANVitraneReporter {
     static QANVitraneReporter& sharedReporter();
     void reportEventCode(const std::string& code, const nlohmann::json& data);
 };
+
+// The menu-bar tools' toggle events; logged until the health subsystem reports them.
+class VitraneReporter {
+  public:
+    static void reportToggleStatus(bool on, const std::string& toggleName,
+                                   const std::string& sourceScene);
+};

@@ -1,5 +1,6 @@
 #include "KestromEnv/QANSettingsImpl.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "QANMacLog/QANMacLogC.h"
@@ -82,4 +83,38 @@ const std::vector<std::string>& QANSettingsDefine::defaultResolutionLabels() {
 const std::vector<std::string>& QANSettingsDefine::defaultAspectRatioLabels() {
     static const std::vector<std::string> labels = {"21:9", "16:9", "16:10", "3:2", "4:3", "2:1"};
     return labels;
+}
+
+bool QANSettingsImpl::isOn(const std::optional<nlohmann::json>& value) {
+    if (!value) return false;
+    if (value->is_boolean()) return value->get<bool>();
+    return value->is_number() && value->get<double>() != 0;
+}
+
+int64_t QANSettingsImpl::globalCloseButtonAction() {
+    std::optional<nlohmann::json> value = globalValueForKey("closeStoreButtonAction");
+    return value && value->is_number_integer() ? value->get<int64_t>() : 0;
+}
+
+bool QANSettingsImpl::showComputerHealthStatus() {
+    return isOn(globalValueForKey("showComputerHealthStatusKey"));
+}
+
+void QANSettingsImpl::handleStoreWillTerminateWithReason(int64_t reason) {
+    static std::atomic<bool> handled{false};
+    if (handled.exchange(true)) return;
+    QANMacLogC_Logf(2, "QANSettingsImpl", __FILE__, __func__, __LINE__,
+                    "handleStoreWillTerminateWithReason: %ld", static_cast<long>(reason));
+}
+
+void QANSettingsImpl::resumeVitraneAfterStoreBecameVisible() {
+    QANMacLogC_Logf(2, "QANSettingsImpl", __FILE__, __func__, __LINE__,
+                    "resumeVitraneAfterStoreBecameVisible");
+}
+
+void QANSettingsImpl::setupStatusBarOnLaunchWithBackgroundMode(bool backgroundMode,
+                                                               bool userVisibleInstall) {
+    QANMacLogC_Logf(2, "QANSettingsImpl", __FILE__, __func__, __LINE__,
+                    "setupStatusBarOnLaunch: backgroundMode=%d userVisibleInstall=%d",
+                    backgroundMode ? 1 : 0, userVisibleInstall ? 1 : 0);
 }

@@ -31,6 +31,23 @@ TEST_F(QANSettingsImplTest, ValuesPerPackageAndGlobal) {
     EXPECT_EQ(stored["com.a"]["appconfigjson"]["rotation"], 3);
 }
 
+TEST_F(QANSettingsImplTest, TheStoresGlobalSettings) {
+    EXPECT_EQ(settings_->globalCloseButtonAction(), 0);
+    EXPECT_FALSE(settings_->showComputerHealthStatus());
+    settings_->setGlobalValue(1, "closeStoreButtonAction");
+    EXPECT_EQ(settings_->globalCloseButtonAction(), 1);
+    settings_->setGlobalValue("1", "closeStoreButtonAction");
+    EXPECT_EQ(settings_->globalCloseButtonAction(), 0) << "text is not a setting value";
+    for (const json& value : {json(true), json(1), json(0.5)}) {
+        settings_->setGlobalValue(value, "showComputerHealthStatusKey");
+        EXPECT_TRUE(settings_->showComputerHealthStatus()) << value;
+    }
+    for (const json& value : {json(false), json(0), json("1"), json::array()}) {
+        settings_->setGlobalValue(value, "showComputerHealthStatusKey");
+        EXPECT_FALSE(settings_->showComputerHealthStatus()) << value;
+    }
+}
+
 TEST_F(QANSettingsImplTest, UnreadableDictionaryReadsAsEmpty) {
     store().setString("{broken", "packageSettings");
     EXPECT_FALSE(settings_->globalValueForKey("use_local_app_config"));
