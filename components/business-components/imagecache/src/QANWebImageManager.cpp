@@ -104,7 +104,9 @@ struct QANWebImageManager::Core : std::enable_shared_from_this<Core> {
         request->maxResponseBytes = env.maxImageBytes;
         request->timeout = env.timeoutSeconds;
         auto self = shared_from_this();
-        env.http->sendHttpRequest(
+        // The shared client is asked for at the first download, not when the manager is made.
+        QANMacHttp& http = env.http ? *env.http : QANMacHttp::sharedInstance();
+        http.sendHttpRequest(
             request,
             [self, url](const std::shared_ptr<QANMacHttpResponse>& response) {
                 workQueue().async(
@@ -168,7 +170,6 @@ bool QANWebImageManager::configureShared(Environment environment) {
 }
 
 QANWebImageManager::QANWebImageManager(Environment environment) {
-    if (!environment.http) environment.http = &QANMacHttp::sharedInstance();
     if (!environment.completionQueue) environment.completionQueue = &qan::dispatch::mainQueue();
     core_ = std::make_shared<Core>(std::move(environment));
 }

@@ -52,7 +52,8 @@ class QANWebImageManager {
 
     // What a manager stands on; every empty member takes the running program's.
     struct Environment {
-        QANMacHttp* http = nullptr;  // must outlive the manager's loads
+        // Must outlive the manager's loads; none: the shared client, at the first download.
+        QANMacHttp* http = nullptr;
         // Default: qan::paths::caches(<bundle id>) / "ImageCache", asked at every use.
         std::filesystem::path diskFolder;
         size_t memoryCostLimit = 100u << 20;
