@@ -43,6 +43,25 @@ TEST_F(ImageColorsTest, DominantColourFollowsTheBiggestBinAndTheRules) {
     EXPECT_EQ(QANImageColors::dominantColor(image.copy()), dominant);
 }
 
+TEST_F(ImageColorsTest, ImagesAlikeOnlyInTheirFirstRowsKeepTheirOwnColours) {
+    // The first 100 rows (400 KB, beyond the first 256 KiB) are the same grey; the 300 below
+    // are red in one image and blue in the other.
+    const auto banded = [](const QColor& below) {
+        QImage image = filled(1000, 400, QColor(128, 128, 128));
+        for (int y = 100; y < 400; ++y) {
+            for (int x = 0; x < 1000; ++x) image.setPixelColor(x, y, below);
+        }
+        return image;
+    };
+    const QImage red = banded(QColor(200, 20, 20));
+    const QImage blue = banded(QColor(20, 20, 200));
+    EXPECT_NE(QANImageColors::fingerprint(red), QANImageColors::fingerprint(blue));
+    const QColor first = QANImageColors::dominantColor(red).toRgb();
+    const QColor second = QANImageColors::dominantColor(blue).toRgb();
+    EXPECT_GT(first.redF(), first.blueF());
+    EXPECT_GT(second.blueF(), second.redF());
+}
+
 TEST_F(ImageColorsTest, ThinAndWhiteImagesTakeTheAverage) {
     const struct {
         const char* name;
