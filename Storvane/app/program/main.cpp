@@ -25,8 +25,9 @@
 #include "StorvaneApp/QANInstallationChecker.h"
 #include "StorvaneApp/StoreHandOff.h"
 #include "StorvaneApp/StorePresentation.h"
-#include "StorvaneCore/AppUtils.h"
 #include "StorvaneCore/QANMainBundle.h"
+#include "StorvaneShell/DockUtils.h"
+#include "StorvaneShell/QtStoreShell.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/lifecycle/process_identity.h"
 #include "qan/ui/main_queue.h"
@@ -92,16 +93,30 @@ int main(int argc, char** argv) {
     useOffscreenWithoutDisplay();
     QApplication application(argc, argv);
     qan::ui::bindMainQueueToQt();
-    StoreAlerts::shared().setPresenter(runQtStoreAlert);
+    // Offscreen nobody could answer a question: it is logged and answered with its cancelling
+    // button instead of waiting for ever.
+    if (QGuiApplication::platformName() != "offscreen") {
+        StoreAlerts::shared().setPresenter(runQtStoreAlert);
+    }
+    QANInstallationChecker::Environment checks;
+    checks.prepareDockForRelaunch = [](const fs::path& bundle) {
+        DockUtils::prepareForRelaunchSyncWithTargetPath(bundle.string());
+    };
+    // The process may end right after the install: the removal is waited for.
+    checks.removeDockItems = [](const std::vector<std::string>& paths) {
+        DockUtils::removeDockItemsForAppPathsAsync(paths);
+        DockUtils::waitForQueuedRemovals();
+    };
+    QANInstallationChecker::setEnvironment(checks);
     if (const std::optional<int> status = QANInstallationChecker::performInstallationIfNeeded()) {
         return *status;
     }
 
     setProcessIdentity();
-    // TODO(window side): the Qt shell of the main window, menus and status item takes the
-    // placeholder's place here.
-    AppDelegate delegate(std::make_unique<PlaceholderShell>([] { QCoreApplication::quit(); }));
-    AppUtils::setTerminateHandler([&delegate] { delegate.shell().terminate("AppUtils"); });
+    auto shell = std::make_unique<QtStoreShell>();
+    // SIGTERM, SIGINT, the session's end and restarts all go through the shell's one entry.
+    shell->termination().installEntryPoints();
+    AppDelegate delegate(std::move(shell));
 
     if (claim.server) {
         claim.server->start([](const StoreHandOff::Message& message, StoreHandOff::Reply reply) {

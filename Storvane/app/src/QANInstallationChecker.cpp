@@ -102,10 +102,11 @@ Checker::Environment environment() {
     if (env.selfPid <= 0) env.selfPid = ::getpid();
     if (!env.runningApplications)
         env.runningApplications = [] { return QANRunningApplications::list(); };
+    // A process whose environment cannot be read (it is ending) is nobody's to end.
     if (!env.isSameSession)
         env.isSameSession = [](pid_t pid) {
             const std::optional<std::string> home = Checker::homeOfProcess(pid);
-            return !home ||
+            return home &&
                    fs::path(*home).lexically_normal() == qan::paths::home().lexically_normal();
         };
     if (!env.terminateProcess)

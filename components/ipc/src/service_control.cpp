@@ -34,13 +34,13 @@ std::string loggableText(std::string text) {
 
 // The service processes of this session: this user's processes of that name started with this
 // process's home folder. Another session's service (another home) has its own socket and is
-// never taken for ours, nor stopped.
+// never taken for ours, nor stopped; nor is a process whose environment cannot be read.
 std::vector<pid_t> sessionProcessesNamed(const std::string& name) {
     const std::filesystem::path home = qan::paths::home().lexically_normal();
     std::vector<pid_t> pids = qan::process::processesNamed(name, ::getuid());
     std::erase_if(pids, [&](pid_t pid) {
         const auto theirs = qan::process::environmentValue(pid, "HOME");
-        return theirs && std::filesystem::path(*theirs).lexically_normal() != home;
+        return !theirs || std::filesystem::path(*theirs).lexically_normal() != home;
     });
     return pids;
 }
