@@ -1,11 +1,6 @@
 #include "DesktopNotificationBus.h"
 
-#include <cerrno>
 #include <cstring>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace storvane::notifications {
 
@@ -14,22 +9,9 @@ namespace {
 // A service that does not answer within this time counts as not there.
 constexpr uint64_t kCallTimeoutUsec = 5'000'000;
 
-std::string describe(int negativeErrno) { return std::strerror(-negativeErrno); }
-
 std::string describe(const sd_bus_error& error, int r) {
     if (error.message) return std::string(error.name ? error.name : "") + ": " + error.message;
-    return describe(r);
-}
-
-int pollTimeoutMs(uint64_t deadlineUsec) {
-    if (deadlineUsec == UINT64_MAX) return -1;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t nowUsec =
-        static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
-    if (deadlineUsec <= nowUsec) return 0;
-    const uint64_t ms = (deadlineUsec - nowUsec + 999) / 1000;
-    return ms > 60000 ? 60000 : static_cast<int>(ms);
+    return std::strerror(-r);
 }
 
 // Frees what a call leaves behind.
@@ -41,6 +23,19 @@ struct CallResult {
         sd_bus_error_free(&error);
     }
 };
+
+// Calls `method` of the service with what `append` adds; the answer in `call`.
+int callService(sd_bus* bus, const char* method, const std::function<int(sd_bus_message*)>& append,
+                CallResult& call) {
+    sd_bus_message* m = nullptr;
+    int r = sd_bus_message_new_method_call(bus, &m, DesktopNotificationBus::kService,
+                                           DesktopNotificationBus::kPath,
+                                           DesktopNotificationBus::kInterface, method);
+    if (r >= 0 && append) r = append(m);
+    if (r >= 0) r = sd_bus_call(bus, m, kCallTimeoutUsec, &call.error, &call.reply);
+    sd_bus_message_unref(m);
+    return r;
+}
 
 int appendNotice(sd_bus_message* m, const DesktopNotificationBus::Notice& notice) {
     int r = sd_bus_message_append(m, "susss", notice.appName.c_str(), uint32_t{0}, "",
@@ -64,72 +59,53 @@ int appendNotice(sd_bus_message* m, const DesktopNotificationBus::Notice& notice
 
 std::unique_ptr<DesktopNotificationBus> DesktopNotificationBus::connect(Events events,
                                                                         std::string& error) {
-    sd_bus* bus = nullptr;
-    if (const int r = sd_bus_open_user(&bus); r < 0) {
-        error = "cannot connect to the D-Bus session bus: " + describe(r);
-        return nullptr;
-    }
-    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0) {
-        error = std::string("eventfd: ") + std::strerror(errno);
-        sd_bus_flush_close_unref(bus);
-        return nullptr;
-    }
+    auto connection = qan::notify::BusConnection::openUserBus(nullptr, error);
+    if (!connection) return nullptr;
     std::unique_ptr<DesktopNotificationBus> session(
-        new DesktopNotificationBus(bus, wakeFd, std::move(events)));
+        new DesktopNotificationBus(std::move(events), std::move(connection)));
     // Only the service's own signals: the bus matches the sender to the name's owner.
-    int r = sd_bus_match_signal(bus, &session->actionSlot_, kService, kPath, kInterface,
-                                "ActionInvoked", &DesktopNotificationBus::onActionInvoked,
-                                session.get());
-    if (r >= 0) {
-        r = sd_bus_match_signal(bus, &session->closedSlot_, kService, kPath, kInterface,
-                                "NotificationClosed", &DesktopNotificationBus::onClosed,
-                                session.get());
-    }
+    const int r = session->connection_->withBus([&](sd_bus* bus) {
+        int result = sd_bus_match_signal(bus, &session->actionSlot_, kService, kPath, kInterface,
+                                         "ActionInvoked", &DesktopNotificationBus::onActionInvoked,
+                                         session.get());
+        if (result >= 0) {
+            result = sd_bus_match_signal(bus, &session->closedSlot_, kService, kPath, kInterface,
+                                         "NotificationClosed", &DesktopNotificationBus::onClosed,
+                                         session.get());
+        }
+        return result;
+    });
     if (r < 0) {
-        error = "cannot subscribe on the D-Bus session bus: " + describe(r);
+        error = std::string("cannot subscribe on the D-Bus session bus: ") + std::strerror(-r);
         return nullptr;
     }
-    session->thread_ = std::thread([raw = session.get()] { raw->run(); });
+    session->connection_->start();
     return session;
 }
 
-DesktopNotificationBus::DesktopNotificationBus(sd_bus* bus, int wakeFd, Events events)
-    : bus_(bus), wakeFd_(wakeFd), events_(std::move(events)) {}
+DesktopNotificationBus::DesktopNotificationBus(
+    Events events, std::unique_ptr<qan::notify::BusConnection> connection)
+    : events_(std::move(events)), connection_(std::move(connection)) {}
 
 DesktopNotificationBus::~DesktopNotificationBus() {
-    stopping_ = true;
-    wake();
-    if (thread_.joinable()) thread_.join();
+    connection_->stop();
     sd_bus_slot_unref(actionSlot_);
     sd_bus_slot_unref(closedSlot_);
-    sd_bus_flush_close_unref(bus_);
-    close(wakeFd_);
-}
-
-void DesktopNotificationBus::wake() {
-    const uint64_t one = 1;
-    [[maybe_unused]] const auto written = write(wakeFd_, &one, sizeof one);
 }
 
 std::optional<std::string> DesktopNotificationBus::serverName(std::string& error) {
     CallResult call;
-    int r;
-    {
-        std::lock_guard lock(mutex_);
-        sd_bus_message* m = nullptr;
-        r = sd_bus_message_new_method_call(bus_, &m, kService, kPath, kInterface,
-                                           "GetServerInformation");
-        if (r >= 0) r = sd_bus_call(bus_, m, kCallTimeoutUsec, &call.error, &call.reply);
-        sd_bus_message_unref(m);
-        if (r < 0 && sd_bus_is_open(bus_) <= 0) lost_ = true;
-    }
-    wake();
     const char* name = nullptr;
-    const char* vendor = nullptr;
-    const char* version = nullptr;
-    const char* spec = nullptr;
-    if (r >= 0) r = sd_bus_message_read(call.reply, "ssss", &name, &vendor, &version, &spec);
+    const int r = connection_->withBus([&](sd_bus* bus) {
+        int result = callService(bus, "GetServerInformation", nullptr, call);
+        const char *vendor = nullptr, *version = nullptr, *spec = nullptr;
+        if (result >= 0) {
+            result = sd_bus_message_read(call.reply, "ssss", &name, &vendor, &version, &spec);
+        }
+        if (result < 0 && sd_bus_is_open(bus) <= 0)
+            connection_->markLost(describe(call.error, result));
+        return result;
+    });
     if (r < 0) {
         error = describe(call.error, r);
         return std::nullopt;
@@ -141,21 +117,17 @@ std::optional<uint32_t> DesktopNotificationBus::notify(const Notice& notice,
                                                        const std::function<void(uint32_t)>& sent,
                                                        std::string& error) {
     CallResult call;
-    int r;
     uint32_t id = 0;
-    {
-        std::lock_guard lock(mutex_);
-        sd_bus_message* m = nullptr;
-        r = sd_bus_message_new_method_call(bus_, &m, kService, kPath, kInterface, "Notify");
-        if (r >= 0) r = appendNotice(m, notice);
-        if (r >= 0) r = sd_bus_call(bus_, m, kCallTimeoutUsec, &call.error, &call.reply);
-        sd_bus_message_unref(m);
-        if (r >= 0) r = sd_bus_message_read(call.reply, "u", &id);
+    const int r = connection_->withBus([&](sd_bus* bus) {
+        int result = callService(
+            bus, "Notify", [&notice](sd_bus_message* m) { return appendNotice(m, notice); }, call);
+        if (result >= 0) result = sd_bus_message_read(call.reply, "u", &id);
         // Still under the lock: the bus thread hands on no event of this id before `sent`.
-        if (r >= 0 && sent) sent(id);
-        if (r < 0 && sd_bus_is_open(bus_) <= 0) lost_ = true;
-    }
-    wake();
+        if (result >= 0 && sent) sent(id);
+        if (result < 0 && sd_bus_is_open(bus) <= 0)
+            connection_->markLost(describe(call.error, result));
+        return result;
+    });
     if (r < 0) {
         error = describe(call.error, r);
         return std::nullopt;
@@ -163,36 +135,7 @@ std::optional<uint32_t> DesktopNotificationBus::notify(const Notice& notice,
     return id;
 }
 
-void DesktopNotificationBus::run() {
-    for (;;) {
-        pollfd fds[2] = {{-1, 0, 0}, {wakeFd_, POLLIN, 0}};
-        int timeoutMs = -1;
-        {
-            // One message per turn, so callers get the connection between messages.
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            const int r = sd_bus_process(bus_, nullptr);
-            if (r < 0 || sd_bus_is_open(bus_) <= 0) {
-                lost_ = true;
-                return;
-            }
-            if (r > 0) continue;
-            fds[0].fd = sd_bus_get_fd(bus_);
-            fds[0].events = static_cast<short>(sd_bus_get_events(bus_));
-            uint64_t deadline = UINT64_MAX;
-            if (sd_bus_get_timeout(bus_, &deadline) >= 0) timeoutMs = pollTimeoutMs(deadline);
-        }
-        if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR) {
-            lost_ = true;
-            return;
-        }
-        uint64_t drained;
-        while (read(wakeFd_, &drained, sizeof drained) > 0) {
-        }
-    }
-}
-
-// Both run on the bus thread inside sd_bus_process(), so under mutex_.
+// Both run on the bus thread inside sd_bus_process(), so under the connection's lock.
 int DesktopNotificationBus::onActionInvoked(sd_bus_message* message, void* self, sd_bus_error*) {
     uint32_t id = 0;
     const char* action = nullptr;

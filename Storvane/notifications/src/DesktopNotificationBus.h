@@ -1,22 +1,18 @@
 #pragma once
 // The desktop's notification service (org.freedesktop.Notifications) on the session bus: one
-// connection, the calls the store makes and the clicks and closes it reports.
-//
-// A thread of its own reads the bus and hands ActionInvoked and NotificationClosed of the
-// service to the events; signals from any other sender are ignored. sd-bus is not
-// thread-safe, so every use of the connection happens under one mutex, which the thread leaves
-// while it waits in poll().
+// connection, the calls the store makes and the clicks and closes it reports. The connection's
+// thread (qan::notify::BusConnection) hands ActionInvoked and NotificationClosed of the
+// service to the events; signals from any other sender are ignored.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <systemd/sd-bus.h>
+
+#include "qan/notify/bus_connection.h"
 
 namespace storvane::notifications {
 
@@ -54,24 +50,17 @@ class DesktopNotificationBus {
     std::optional<uint32_t> notify(const Notice& notice, const std::function<void(uint32_t)>& sent,
                                    std::string& error);
     // False once the connection has broken.
-    bool open() const { return !lost_; }
+    bool open() const { return connection_->open(); }
 
   private:
-    DesktopNotificationBus(sd_bus* bus, int wakeFd, Events events);
-    void run();
-    void wake();
+    DesktopNotificationBus(Events events, std::unique_ptr<qan::notify::BusConnection> connection);
     static int onActionInvoked(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onClosed(sd_bus_message* message, void* self, sd_bus_error* error);
 
-    std::mutex mutex_;  // guards bus_ and the slots
-    sd_bus* bus_;
+    const Events events_;
+    std::unique_ptr<qan::notify::BusConnection> connection_;
     sd_bus_slot* actionSlot_ = nullptr;
     sd_bus_slot* closedSlot_ = nullptr;
-    const int wakeFd_;
-    const Events events_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> lost_{false};
-    std::thread thread_;
 };
 
 }  // namespace storvane::notifications

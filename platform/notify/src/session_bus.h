@@ -1,20 +1,18 @@
 #pragma once
 // One connection to the user's D-Bus session bus, carrying distributed notifications.
 //
-// A thread of its own reads the bus and hands every well-formed notification from another
-// process of the same user to the receiver. sd-bus is not thread-safe, so every use of the
-// connection happens under one mutex; the thread leaves it while it waits in poll().
+// The connection's thread (BusConnection) hands every well-formed notification from another
+// process of the same user to the receiver.
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <sys/types.h>
-#include <thread>
 
 #include <systemd/sd-bus.h>
+
+#include "qan/notify/bus_connection.h"
 
 namespace qan::notify::internal {
 
@@ -36,29 +34,21 @@ class SessionBus {
     EmitResult emit(const std::string& name, const std::string& userInfo, std::string& error);
 
     // False once the connection has broken.
-    bool open() const { return !lost_; }
+    bool open() const { return connection_->open(); }
 
   private:
-    SessionBus(sd_bus* bus, int wakeFd, Receiver receiver, LostHandler onLost);
-    void run();
-    void markLost(const std::string& reason);
-    void wake();
+    SessionBus(Receiver receiver, std::unique_ptr<BusConnection> connection);
     static int onSignal(sd_bus_message* message, void* self, sd_bus_error* error);
     void receive(sd_bus_message* message);
-    bool senderIsSameUser(const std::string& sender);
+    bool senderIsSameUser(sd_bus* bus, const std::string& sender);
 
-    std::mutex mutex_;  // guards bus_, slot_ and senderUids_
-    sd_bus* bus_;
-    sd_bus_slot* slot_ = nullptr;
-    const int wakeFd_;
     const Receiver receiver_;
-    const LostHandler onLost_;
+    std::unique_ptr<BusConnection> connection_;
+    sd_bus_slot* slot_ = nullptr;
     std::string uniqueName_;
-    // Unique names are never reused on a bus, so a sender's user, once known, stays true.
+    // Unique names are never reused on a bus, so a sender's user, once known, stays true. Used
+    // on the bus thread only.
     std::map<std::string, uid_t> senderUids_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> lost_{false};
-    std::thread thread_;
 };
 
 }  // namespace qan::notify::internal
