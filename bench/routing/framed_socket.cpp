@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,8 +21,13 @@ bool fill(sockaddr_un& address, const std::string& path) {
     return true;
 }
 
+// Waits in poll(2) as the IPC library's clients and sd-bus do: a reader asleep in read(2) is
+// also woken, in vain, each time the peer reads what this side sent, which costs the peer
+// (the service, the relay) a wake-up per message that none of the real clients cause.
 bool readExactly(int fd, char* data, std::size_t size) {
     while (size > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
         const ssize_t n = ::read(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
