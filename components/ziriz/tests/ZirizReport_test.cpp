@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "qan/testsupport/test_root.h"
 
 namespace {
@@ -148,10 +149,17 @@ TEST(ZirizReport, TakingTheQueueEmptiesItForLaterEvents) {
     EXPECT_EQ(report.droppedEventCount(), 1u) << "taking is not dropping";
 }
 
+// The logger the drop lines go to, set up in a private root and dropped again.
+class ZirizReportLog : public ::testing::Test {
+  protected:
+    void SetUp() override { QANMacLog::setupIsRelease(false, "ziriz", "", QANMacLogLevelVerbose); }
+    void TearDown() override { qanmaclog::testing::resetLoggers(); }
+
+    qan::testsupport::TestRoot root_;
+};
+
 // Every drop is counted, but a queue that stays full does not write a line per event.
-TEST(ZirizReport, DropsAreLoggedWithTheirCountAtTheFirstAndThenEveryHundredth) {
-    qan::testsupport::TestRoot root;
-    QANMacLog::setupIsRelease(false, "ziriz", "", QANMacLogLevelVerbose);
+TEST_F(ZirizReportLog, DropsAreLoggedWithTheirCountAtTheFirstAndThenEveryHundredth) {
     std::mutex mutex;
     std::vector<std::string> lines;
     QANMacLog::registerBypassHandler([&](QANMacLogLevel, const std::string& tag, const std::string&,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "qan/dispatch/main_loop.h"
 
 namespace longlink_test {
@@ -75,8 +76,8 @@ void LongLinkTest::SetUp() {
 
 void LongLinkTest::TearDown() {
     fake_.reset();
-    QANMacLog::registerBypassHandler(nullptr);
     qan::dispatch::mainLoop().runUntilIdle();
+    qanmaclog::testing::resetLoggers();
 }
 
 std::unique_ptr<QANLongLink> LongLinkTest::makeLink(std::chrono::milliseconds closeRebuildDelay,

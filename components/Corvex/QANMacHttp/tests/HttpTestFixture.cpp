@@ -5,6 +5,7 @@
 
 #include "HttpLog.h"
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "qan/dispatch/main_loop.h"
 
 namespace qanmac_http_test {
@@ -24,7 +25,7 @@ void HttpTest::TearDown() {
     client_.reset();  // ends what is still in flight
     qan::dispatch::mainLoop().runUntilIdle();
     qanmac_http::waitForLogWrites();
-    QANMacLog::registerBypassHandler(nullptr);
+    qanmaclog::testing::resetLoggers();
 }
 
 QANMacHttp& HttpTest::client() {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "qan/dispatch/main_loop.h"
 #include "tessel/libTessel/Tessel.h"
 
@@ -110,8 +111,8 @@ SentuFixture::SentuFixture() {
 
 SentuFixture::~SentuFixture() {
     observer_.reset();
-    QANMacLog::registerBypassHandler(nullptr);
     qan::dispatch::mainLoop().runUntilIdle();
+    qanmaclog::testing::resetLoggers();
 }
 
 std::unique_ptr<QANMacSentu> SentuFixture::makeSentu() {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "QANMacUpdater/QANLUpgradeLogCallback.h"
 #include "QANMacUpdater/QANMacUpdateManager.h"
 #include "QANMacUpdater/QANUpdater.h"
@@ -47,7 +48,7 @@ class UpdaterTest : public ::testing::Test {
         lodero::testing::waitForManagerQueue();
         qan::dispatch::mainLoop().runUntilIdle();
         lodero::testing::waitForManagerQueue();
-        QANMacLog::registerBypassHandler({});
+        qanmaclog::testing::resetLoggers();
     }
 
     std::vector<Line> linesContaining(const std::string& text) {

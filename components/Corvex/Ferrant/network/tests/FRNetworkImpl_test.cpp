@@ -14,6 +14,7 @@
 #include "HttpLog.h"
 #include "QANMacHttp/QANMacHttp.h"
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/testing/LoggersReset.h"
 #include "qan/dispatch/serial_queue.h"
 #include "qan/testsupport/test_root.h"
 
@@ -51,6 +52,7 @@ class FRNetworkImplTest : public ::testing::Test {
     ~FRNetworkImplTest() override {
         client_.reset();
         qanmac_http::waitForLogWrites();
+        qanmaclog::testing::resetLoggers();
     }
 
     Outcome send(std::shared_ptr<const LoderoTalonHttpRequestProtocol> request) {
