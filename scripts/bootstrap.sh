@@ -24,6 +24,9 @@ install_packages() {
 build() {
     export CCACHE_BASEDIR="$root"
     export CCACHE_NOHASHDIR=1
+    # The normal and the sanitizer build together hold about 8 GB of objects; a smaller cache
+    # evicts one build's objects while the other compiles.
+    export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
     # Two builds in one build folder at once (a `run` beside a `test`, or CI beside either) make
     # each ninja delete the other's dependency files, which ccache then reports as "failed to
     # stat …o.d". One lock per checkout makes the second build wait for the first.
