@@ -110,6 +110,16 @@ QPushButton* Alert::addButton(const QString& title) {
     return button;
 }
 
+void Alert::setAccessoryView(QWidget* view) {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    if (accessory_) {
+        column->removeWidget(accessory_);
+        accessory_->deleteLater();
+    }
+    accessory_ = view;
+    if (view) column->insertWidget(column->indexOf(buttonRow_), view, 0, Qt::AlignHCenter);
+}
+
 int Alert::runModal() {
     if (buttons_.empty()) addButton(QStringLiteral("确定"));
     return exec();

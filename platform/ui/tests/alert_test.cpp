@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include "qan/ui/testing/harness.h"
@@ -43,6 +44,29 @@ TEST(Alert, ShowsItsTextsAndDefaultsToOneConfirmButton) {
     EXPECT_EQ(alert.alertStyle(), Alert::Critical);
     qan::ui::testing::click(alert.buttons()[0]);
     EXPECT_EQ(code, Alert::FirstButton);
+}
+
+TEST(Alert, AccessoryViewSitsBetweenTheTextsAndTheButtons) {
+    Alert alert;
+    alert.setMessageText(QStringLiteral("标题"));
+    alert.setInformativeText(QStringLiteral("说明"));
+    alert.addButton(QStringLiteral("确定"));
+    auto* first = new QLabel(QStringLiteral("first"));
+    alert.setAccessoryView(first);
+    auto* field = new QLineEdit(QStringLiteral("默认"));
+    alert.setAccessoryView(field);  // replaces the first one
+    EXPECT_EQ(alert.accessoryView(), field);
+    alert.show();
+    alert.adjustSize();
+    qan::ui::testing::processEvents();
+    EXPECT_EQ(field->parentWidget(), &alert);
+    EXPECT_TRUE(field->isVisible());
+    const QLabel* informative = findByText<QLabel>(&alert, QStringLiteral("说明"));
+    ASSERT_NE(informative, nullptr);
+    EXPECT_GE(field->geometry().top(), informative->geometry().bottom());
+    EXPECT_LE(field->geometry().bottom(), alert.buttons()[0]->mapTo(&alert, QPoint(0, 0)).y());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(findByText<QLabel>(&alert, QStringLiteral("first")), nullptr);
 }
 
 TEST(Alert, EscapeOrClosingAnswersWithTheCancelButtonOnly) {

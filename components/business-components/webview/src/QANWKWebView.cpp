@@ -20,6 +20,8 @@
 #include "BridgeScripts.h"
 #include "KestromWebView/QANLocalFileSchemeHandler.h"
 #include "KestromWebView/QANOfflinePkgManager.h"
+#include "KestromWebView/QANWKWebViewDownloadDelegate.h"
+#include "KestromWebView/QANWKWebViewUIDelegate.h"
 #include "KestromWebView/QANWebViewDomainManager.h"
 #include "KestromWebView/QANWebViewManager.h"
 #include "StoreWebPage.h"
@@ -125,6 +127,9 @@ QANWKWebView::QANWKWebView(QANWKWebViewConfig config, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    uiDelegate_ = new QANWKWebViewUIDelegate(this);
+    page->setUIDelegate(uiDelegate_);
+    downloadDelegate_ = new QANWKWebViewDownloadDelegate(this);
 
     QANJSAPIManager::sharedManager().bindToWebView(this);
     QANWebViewManager::sharedManager().setWebView(this, config_.windowId);
@@ -136,6 +141,8 @@ QANWKWebView::~QANWKWebView() {
     KESTROM_WEB_INFO(kTag, "[Dealloc] start, windowId: %@", config_.windowId.c_str());
     swCacheManager_->cancelDetection();
     swCacheManager_->delegate = nullptr;
+    delete downloadDelegate_;  // cancels what still runs, while the page is there
+    downloadDelegate_ = nullptr;
     scriptMessageHandler_->clearDelegate();
     QANJSAPIManager::sharedManager().unbindFromWebView(this);
     QANWebViewManager::sharedManager().removeWebView(this, config_.windowId);

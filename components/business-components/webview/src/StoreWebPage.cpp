@@ -1,6 +1,7 @@
 #include "StoreWebPage.h"
 
 #include "KestromWebView/QANLocalFileSchemeHandler.h"
+#include "KestromWebView/QANWKWebViewUIDelegate.h"
 #include "WebViewLog.h"
 
 namespace kestrom::webview {
@@ -34,6 +35,32 @@ bool StoreWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
         return false;
     }
     return true;
+}
+
+void StoreWebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& message) {
+    if (!uiDelegate_) return QWebEnginePage::javaScriptAlert(securityOrigin, message);
+    uiDelegate_->runJavaScriptAlertPanel(message);
+}
+
+bool StoreWebPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message) {
+    if (!uiDelegate_) return QWebEnginePage::javaScriptConfirm(securityOrigin, message);
+    return uiDelegate_->runJavaScriptConfirmPanel(message);
+}
+
+bool StoreWebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& message,
+                                    const QString& defaultValue, QString* result) {
+    if (!uiDelegate_)
+        return QWebEnginePage::javaScriptPrompt(securityOrigin, message, defaultValue, result);
+    const auto answer = uiDelegate_->runJavaScriptTextInputPanel(message, defaultValue);
+    if (answer && result) *result = *answer;
+    return answer.has_value();
+}
+
+QStringList StoreWebPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                      const QStringList& acceptedMimeTypes) {
+    if (!uiDelegate_) return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+    return uiDelegate_->runOpenPanel(mode == FileSelectOpenMultiple, mode == FileSelectUploadFolder,
+                                     acceptedMimeTypes);
 }
 
 }  // namespace kestrom::webview

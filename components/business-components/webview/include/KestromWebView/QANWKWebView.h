@@ -26,6 +26,9 @@
 //   reports HTTP status for the main frame only, so an error status of a sub-frame leaves
 //   the page as it is.
 // - A crashed renderer is reloaded, once per crash.
+// - Panels, file choosing, the context menu and windows a page asks for go through
+//   uiDelegate(); downloads through downloadDelegate() (a file is put in place only when
+//   complete, then the completion card shows).
 // - The view registers in QANWebViewManager under its window id for its whole life.
 //
 // Subclasses (the store's error-page views) may override loadRequest, reloadWithSource and
@@ -48,6 +51,8 @@
 #include "KestromWebView/QANWKWebViewScriptMessageHandler.h"
 #include "KestromWebView/QANWebViewTraceInfo.h"
 
+class QANWKWebViewDownloadDelegate;
+class QANWKWebViewUIDelegate;
 class QWebChannel;
 class QWebEngineHttpRequest;
 class QWebEngineLoadingInfo;
@@ -102,6 +107,9 @@ class QANWKWebView : public QWidget,
     QWebEnginePage* page() const;
     void setDelegate(QANWKWebViewDelegate* delegate) { delegate_ = delegate; }
     QANWKWebViewDelegate* delegate() const { return delegate_; }
+    // Panels, file choosing, the context menu and windows pages ask for; and downloads.
+    QANWKWebViewUIDelegate* uiDelegate() const { return uiDelegate_; }
+    QANWKWebViewDownloadDelegate* downloadDelegate() const { return downloadDelegate_; }
 
     // Loading. `source` names who asked ("retry", "refresh", a route's entry) for the trace.
     virtual void loadRequest(const QUrl& url, const std::string& source = {});
@@ -176,6 +184,8 @@ class QANWKWebView : public QWidget,
     QWebChannel* channel_ = nullptr;
     QANWKWebViewScriptMessageHandler* scriptMessageHandler_ = nullptr;
     QANSWCacheManager* swCacheManager_ = nullptr;
+    QANWKWebViewUIDelegate* uiDelegate_ = nullptr;
+    QANWKWebViewDownloadDelegate* downloadDelegate_ = nullptr;
     QANWebViewTraceInfo traceInfo_;
     std::optional<QUrl> lastRequestUrl_;
     bool isUsingErrorPage_ = false;

@@ -38,6 +38,10 @@ class Alert : public QDialog {
     void setInformativeText(const QString& text);
     QString informativeText() const;
     QPushButton* addButton(const QString& title);
+    // A view shown between the texts and the buttons (a text field of a prompt, ...); the alert
+    // takes ownership. A second call replaces the first view.
+    void setAccessoryView(QWidget* view);
+    QWidget* accessoryView() const { return accessory_; }
     const std::vector<QPushButton*>& buttons() const { return buttons_; }
 
     // Blocks in a nested event loop until a button is clicked; the response code.
@@ -58,6 +62,7 @@ class Alert : public QDialog {
     QLabel* message_;
     QLabel* informative_;
     QWidget* buttonRow_;
+    QWidget* accessory_ = nullptr;
     std::vector<QPushButton*> buttons_;
 };
 
