@@ -28,7 +28,7 @@ using kestrom::detail::DigestKind;
 namespace {
 
 constexpr const char* kTag = "QANFile";
-constexpr std::size_t kMd5PieceBytes = 1048576;
+constexpr std::size_t kDigestPieceBytes = 1048576;
 constexpr uint64_t kMinReadBuffer = 65536;
 
 void setError(QANError* error, const char* domain, int64_t code, std::string message) {
@@ -225,7 +225,12 @@ nlohmann::json QANFile::getFileInfoAtPath(const std::string& path) {
 
 std::optional<std::string> QANFile::getFileMD5AtPath(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    return kestrom::detail::hexDigestOfFile(DigestKind::Md5, path, kMd5PieceBytes);
+    return kestrom::detail::hexDigestOfFile(DigestKind::Md5, path, kDigestPieceBytes);
+}
+
+std::optional<std::string> QANFile::getFileSHA256AtPath(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    return kestrom::detail::hexDigestOfFile(DigestKind::Sha256, path, kDigestPieceBytes);
 }
 
 void QANFile::readFileAtPath(const std::string& path, std::size_t chunkSize,

@@ -106,21 +106,29 @@ TEST_F(QANFileTest, FileInfoCarriesBothDigests) {
               (nlohmann::json{{"error", "Failed to read file data"}}));
 }
 
-TEST_F(QANFileTest, Md5InPieces) {
+TEST_F(QANFileTest, DigestsInPieces) {
     const struct {
         std::size_t size;
         const char* md5;
+        const char* sha256;
     } cases[] = {
-        {0, "d41d8cd98f00b204e9800998ecf8427e"},
-        {1048576, "b6d81b360a5672d80c27430f39153e2c"},  // 1 MiB of zero bytes
-        {1048577, "9587b149ff392ca6887a05d921e73e72"},
+        {0, "d41d8cd98f00b204e9800998ecf8427e",
+         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        // 1 MiB of zero bytes, and one byte more
+        {1048576, "b6d81b360a5672d80c27430f39153e2c",
+         "30e14955ebf1352266dc2ff8067e68104607e750abb9d3b36582b8af909fcb58"},
+        {1048577, "9587b149ff392ca6887a05d921e73e72",
+         "2cb74edba754a81d121c9db6833704a8e7d417e5b13d1a19f4a52f007d644264"},
     };
     for (const auto& c : cases) {
         const fs::path file = writeFile("m" + std::to_string(c.size), std::string(c.size, '\0'));
         EXPECT_EQ(QANFile::getFileMD5AtPath(file.string()), c.md5) << c.size;
+        EXPECT_EQ(QANFile::getFileSHA256AtPath(file.string()), c.sha256) << c.size;
     }
-    EXPECT_FALSE(QANFile::getFileMD5AtPath(path("none").string()));
-    EXPECT_FALSE(QANFile::getFileMD5AtPath(""));
+    for (auto digest : {&QANFile::getFileMD5AtPath, &QANFile::getFileSHA256AtPath}) {
+        EXPECT_FALSE(digest(path("none").string()));
+        EXPECT_FALSE(digest(""));
+    }
 }
 
 TEST_F(QANFileTest, ReadInPieces) {

@@ -175,6 +175,14 @@ const QANJSAPIManager::MethodTable* QANJSAPIManager::methodTable(const std::stri
     return found == moduleMethods_.end() ? nullptr : &found->second;
 }
 
+std::vector<std::string> QANJSAPIManager::pageMethodNames(const std::string& moduleName) const {
+    std::vector<std::string> names;
+    if (auto found = moduleMethods_.find(moduleName); found != moduleMethods_.end()) {
+        for (const auto& [name, entry] : found->second) names.push_back(name);
+    }
+    return names;
+}
+
 void QANJSAPIManager::handleJSAPICall(const std::string& moduleName, const std::string& methodName,
                                       const nlohmann::json& params, const std::string& callbackId,
                                       QANWKWebView* webView) {

@@ -58,6 +58,8 @@ class QANFile {
     static nlohmann::json getFileInfoAtPath(const std::string& path);
     // A plain path; read 1 MiB at a time.
     static std::optional<std::string> getFileMD5AtPath(const std::string& path);
+    // The SHA-256 digest, 64 lower-case hex digits; read the same way.
+    static std::optional<std::string> getFileSHA256AtPath(const std::string& path);
     static void readFileAtPath(const std::string& path, std::size_t chunkSize,
                                const QANFileChunkHandler& completion);
     // Asks the desktop's file manager to show the file selected in its folder.

@@ -84,6 +84,8 @@ class QANJSAPIManager {
     void clearAllModulesForWebView(QANWKWebView* webView);
 
     std::map<std::string, QANJSAPIModule*> allModulesForWebView(QANWKWebView* webView) const;
+    // The page-visible method names of a bound module name, sorted; empty when none.
+    std::vector<std::string> pageMethodNames(const std::string& moduleName) const;
     QANJSAPIModule* moduleWithName(const std::string& moduleName, QANWKWebView* webView) const;
     template <class Module>
     Module* module(QANWKWebView* webView) const {
