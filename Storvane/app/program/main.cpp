@@ -16,7 +16,9 @@
 
 #include <QApplication>
 
+#include "KestromDialogs/QANAlert.h"
 #include "QANMacLog/QANMacLog.h"
+#include "QANMacLog/QANMacLogC.h"
 #include "QtStoreAlerts.h"
 #include "StorvaneApp/AppDelegate.h"
 #include "StorvaneApp/ContextMenuExtensionStatus.h"
@@ -30,6 +32,7 @@
 #include "StorvaneShell/QtStoreShell.h"
 #include "qan/dispatch/main_loop.h"
 #include "qan/lifecycle/process_identity.h"
+#include "qan/ui/alert.h"
 #include "qan/ui/main_queue.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +100,14 @@ int main(int argc, char** argv) {
     // button instead of waiting for ever.
     if (QGuiApplication::platformName() != "offscreen") {
         StoreAlerts::shared().setPresenter(runQtStoreAlert);
+    } else {
+        QANAlert::setModalRun([](qan::ui::Alert& alert) {
+            QANMacLogC_Logf(3, "QANAlert", __FILE__, __func__, __LINE__,
+                            "offscreen, no one can answer \"%@\": its cancelling button is taken",
+                            alert.messageText().toStdString().c_str());
+            return alert.buttons().size() > 1 ? QANAlertSecondButtonReturn
+                                              : QANAlertFirstButtonReturn;
+        });
     }
     QANInstallationChecker::Environment checks;
     checks.prepareDockForRelaunch = [](const fs::path& bundle) {
