@@ -1,12 +1,15 @@
 #include "Servalo/Engine/EngineAppMonitor.h"
 
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "qan/testsupport/eventually.h"
 #include "qan/testsupport/stderr_capture.h"
 #include "qan/testsupport/test_root.h"
 
@@ -25,6 +28,13 @@ TEST(EngineAppMonitorTest, ReportsTheExitOnce) {
     EngineAppMonitor monitor(pid);
     ASSERT_TRUE(monitor.startMonitoring([&](bool exited) { reported.set_value(exited); }));
     EXPECT_FALSE(monitor.startMonitoring([](bool) { FAIL() << "second start"; }));
+    // Killed before the monitor watches it, the process would only be found gone.
+    ASSERT_TRUE(qan::testsupport::eventually([&] {
+        std::ifstream in(root.path() / "log");
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        return text.find("kqueue_fd:") != std::string::npos;
+    })) << "the monitor never started watching";
     child.kill();
     auto answer = reported.get_future();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
