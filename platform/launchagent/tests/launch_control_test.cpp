@@ -92,6 +92,12 @@ TEST(LaunchControl, DirectModeStartsStopsAndReportsJobs) {
     const auto record = writeRecord("com.example." + name, {program.string()}, log);
     const std::string label = "com.example." + name;
     auto running = [&] { return process::processesNamed(name, ::getuid()).size(); };
+    // The script forks its sleep child, which carries the script's name until it runs sleep:
+    // a count is taken once it has settled.
+    auto runningSettled = [&](size_t expected) {
+        waitUntil([&] { return running() == expected; });
+        return running();
+    };
 
     EXPECT_EQ(launchctl("print", {target(label)}).exitStatus, 0);
     EXPECT_EQ(launchctl("print", {target("com.example.other")}).exitStatus, kExitNoSuchService);
@@ -99,14 +105,14 @@ TEST(LaunchControl, DirectModeStartsStopsAndReportsJobs) {
     EXPECT_EQ(launchctl("kickstart", {target(label)}).exitStatus, 0);
     ASSERT_TRUE(waitUntil([&] { return readFile(log) == "up\n"; })) << readFile(log);
     EXPECT_EQ(launchctl("kickstart", {target(label)}).exitStatus, 0);
-    EXPECT_EQ(running(), 1u) << "a second kickstart must not start a second copy";
+    EXPECT_EQ(runningSettled(1), 1u) << "a second kickstart must not start a second copy";
 
     EXPECT_EQ(launchctl("bootout", {target(label)}).exitStatus, 0);
     EXPECT_EQ(running(), 0u);
 
     EXPECT_EQ(launchctl("bootstrap", {domain(), record.string()}).exitStatus, 0);
     ASSERT_TRUE(waitUntil([&] { return readFile(log) == "up\nup\n"; })) << readFile(log);
-    EXPECT_EQ(running(), 1u);
+    EXPECT_EQ(runningSettled(1), 1u);
 }
 
 TEST(LaunchControl, MalformedRequestsAreRefused) {
