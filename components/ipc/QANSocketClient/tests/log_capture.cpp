@@ -1,7 +1,6 @@
 #include "log_capture.h"
 
 #include "QANMacLog/QANMacLog.h"
-#include "QANMacLog/testing/LoggersReset.h"
 
 namespace piplet::testing {
 
@@ -15,7 +14,7 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { qanmaclog::testing::resetLoggers(); }
+LogCapture::~LogCapture() { QANMacLog::registerBypassHandler(nullptr); }
 
 std::vector<LogLine> LogCapture::lines() const {
     std::lock_guard lock(mutex_);

@@ -50,7 +50,10 @@ class FRNetworkImplTest : public ::testing::Test {
         impl_ = std::make_shared<FRNetworkImpl>(*client_);
     }
     ~FRNetworkImplTest() override {
+        // What ends with the client logs on its completion queue; every line is written
+        // before the logger goes.
         client_.reset();
+        queue_.sync([] {});
         qanmac_http::waitForLogWrites();
         qanmaclog::testing::resetLoggers();
     }
