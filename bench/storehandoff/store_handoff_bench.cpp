@@ -97,9 +97,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the store never finished launching\n");
 
     // The store and the service it started.
-    for (pid_t pid : storvane::testing::processesUnder(root->path())) ::kill(pid, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    for (pid_t pid : storvane::testing::processesUnder(root->path())) ::kill(pid, SIGKILL);
+    storvane::testing::stopProcessesUnder(root->path());
     benchmark::Shutdown();
     return ready ? 0 : 1;
 }

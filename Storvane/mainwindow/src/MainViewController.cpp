@@ -13,6 +13,7 @@
 
 #include "StoreLog.h"
 #include "StorvaneCore/LaunchMonitor.h"
+#include "StorvaneMainWindow/FirstDrawProbe.h"
 #include "qan/ui/colors.h"
 #include "qan/ui/fonts.h"
 
@@ -124,6 +125,7 @@ class MainContentView : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         LaunchMonitor::sharedMonitor().markStage(LaunchMonitor::kMainWindowWillDraw);
+        noteFirstDrawForBenchmark();
         QPainter(this).fillRect(rect(), backgroundColor());
     }
 

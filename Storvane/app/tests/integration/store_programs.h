@@ -6,13 +6,16 @@
 //
 //   std::filesystem::path bundle = storvane::testing::placeStoreBundle(
 //       STORVANE_BUNDLE, qan::paths::applications());
-//   for (pid_t pid : storvane::testing::processesUnder(root)) kill(pid, SIGTERM);
+//   storvane::testing::stopProcessesUnder(root);    // the store and the service it started
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/types.h>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace storvane::testing {
@@ -40,6 +43,14 @@ inline std::vector<pid_t> processesUnder(const std::filesystem::path& folder) {
     return processesWhose([&](const std::filesystem::path& exe) {
         return exe.string().compare(0, prefix.size(), prefix) == 0;
     });
+}
+
+// Ends every process running from `folder`: SIGTERM, and SIGKILL for those still there half
+// a second later.
+inline void stopProcessesUnder(const std::filesystem::path& folder) {
+    for (pid_t pid : processesUnder(folder)) ::kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (pid_t pid : processesUnder(folder)) ::kill(pid, SIGKILL);
 }
 
 inline std::filesystem::path placeStoreBundle(const std::filesystem::path& built,
