@@ -99,14 +99,10 @@ BENCHMARK(BM_EmptyQtWindowFirstDraw)
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     auto root = std::make_unique<qan::testsupport::TestRoot>();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+    storeExecutable =
+        storvane::testing::prepareOffscreenStore(STORVANE_BUNDLE, qan::paths::applications());
     marker = root->path() / "first-draw";
     ::setenv("QAN_BENCH_FIRST_DRAW_FILE", marker.c_str(), 1);
-    const fs::path bundle =
-        storvane::testing::placeStoreBundle(STORVANE_BUNDLE, qan::paths::applications());
-    storeExecutable = bundle / "Contents" / "MacOS" / "Storvane";
 
     // Installs the service and leaves it running, as on any later start.
     const bool warm = timeFirstDraw({storeExecutable.string()}).has_value();

@@ -72,12 +72,8 @@ bool waitFor(const fs::path& file, std::chrono::seconds limit) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     auto root = std::make_unique<qan::testsupport::TestRoot>();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
-    const fs::path bundle =
-        storvane::testing::placeStoreBundle(STORVANE_BUNDLE, qan::paths::applications());
-    storeExecutable = bundle / "Contents" / "MacOS" / "Storvane";
+    storeExecutable =
+        storvane::testing::prepareOffscreenStore(STORVANE_BUNDLE, qan::paths::applications());
     const auto store = qan::process::startDetached({storeExecutable.string()},
                                                    {.stderrFile = root->path() / "store.out"});
     if (!store.ok) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -73,6 +74,16 @@ inline std::filesystem::path placeStoreBundle(const std::filesystem::path& built
         }
     }
     return bundle;
+}
+
+// Offscreen Qt for the store's programs (and a web engine that runs as root), and a copy of
+// the built bundle in `applications`; the copy's store executable.
+inline std::filesystem::path prepareOffscreenStore(const std::filesystem::path& built,
+                                                   const std::filesystem::path& applications) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+    return placeStoreBundle(built, applications) / "Contents" / "MacOS" / "Storvane";
 }
 
 }  // namespace storvane::testing
