@@ -8,6 +8,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "QANMacTessel/QANMacTessel.h"
+
 namespace {
 
 // Two screens side by side for the offscreen platform, chosen while the binary loads (before
@@ -31,6 +33,9 @@ QString jsText(const std::string& text) {
 
 void PageModuleTest::SetUp() {
     (void)kScreensChosen;
+    // Modules answer from the environment record, which lives in the public store: set the
+    // stores up below the test root, as a program does before its pages load.
+    QANMacTessel::setupIsRelease(true, "kestrom-jsapi-test", "");
     ASSERT_TRUE(server_.started()) << server_.error();
     trustLoopback(server_.hostPort());
     view_ = openBridgeView("modules-test");
