@@ -6,14 +6,15 @@
 #
 #   scripts/run-test-binaries.sh [options] [build-dir]      (build-dir defaults to ./build)
 #     -r N        pass --gtest_repeat=N (a second round finds state the first one left)
-#     -j N        programs run at once (default: number of CPUs)
+#     -j N        programs run at once (default: half the CPUs; the web view programs miss
+#                 their deadlines when every CPU runs a program)
 #     -t SECONDS  time limit per program (default 600)
 #     -x REGEX    skip programs whose file name matches
-#   Exit status 0 when every program passed; otherwise the failing programs are listed with
-#   their output files.
+#   Exit status 0 when every program passed; otherwise the failing programs are listed, and
+#   their output is kept in a folder the summary names.
 set -euo pipefail
 
-repeat=1 jobs=$(nproc) limit=600 skip='^$'
+repeat=1 jobs=$(( ($(nproc) + 1) / 2 )) limit=600 skip='^$'
 while getopts "r:j:t:x:" opt; do
     case $opt in
         r) repeat=$OPTARG ;;
@@ -62,9 +63,13 @@ results=$(
 )
 
 failed=$(awk '$1 != 0' <<<"$results")
-echo "$((${#plain_programs[@]} + ${#display_programs[@]})) programs, repeat $repeat, $((SECONDS - started)) s; output in $logs"
-if [[ -n $failed ]]; then
-    echo "failed (status, seconds, program; 124 = time limit):"
-    sort -k3 <<<"$failed" | sed 's/^/  /'
-    exit 1
+summary="$((${#plain_programs[@]} + ${#display_programs[@]})) programs, repeat $repeat, $((SECONDS - started)) s"
+if [[ -z $failed ]]; then
+    rm -rf "$logs"
+    echo "$summary; all passed"
+    exit 0
 fi
+echo "$summary; output in $logs"
+echo "failed (status, seconds, program; 124 = time limit):"
+sort -k3 <<<"$failed" | sed 's/^/  /'
+exit 1
