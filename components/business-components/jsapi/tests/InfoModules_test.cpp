@@ -101,10 +101,15 @@ TEST_F(InfoModules, LongLinkPushesReachListeningPages) {
     auto& center = qan::notify::DistributedNotificationCenter::defaultCenter();
     const json push = {{"type", 7}, {"payload", "上新"}};
     ASSERT_TRUE(center.post(QANLongLinkPushNotification, push.dump()));
-    const auto got = answersFor("ws");
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got.front().json(), push);
-    EXPECT_EQ(answersFor("ws2").size(), 1u) << "each subscription once";
+    // Other test programs on the same session bus may post pushes of their own meanwhile:
+    // count only this one.
+    const auto oursIn = [&](const std::string& id) {
+        std::size_t ours = 0;
+        for (const auto& answer : answersFor(id)) ours += answer.json() == push ? 1 : 0;
+        return ours;
+    };
+    EXPECT_EQ(oursIn("ws"), 1u);
+    EXPECT_EQ(oursIn("ws2"), 1u) << "each subscription once";
 }
 
 TEST_F(InfoModules, AnOfflinePackageUpdateIsAnnouncedToListeners) {
