@@ -18,9 +18,9 @@ namespace t = qan::ui::testing;
 using storvane::testing::ShellFixture;
 
 std::optional<int> screenState() {
-    auto state = QANSharedAppWindowState::sharedInstance().stateForPackage(
+    auto state = QANSharedAppWindowState::sharedInstance().appStateSnapshotForPackage(
         QtStoreShell::kWindowStatePackage);
-    return state ? std::optional<int>(state->screenState) : std::nullopt;
+    return state ? std::optional<int>(state->screenState()) : std::nullopt;
 }
 
 class WindowTest : public ShellFixture {};

@@ -1,5 +1,12 @@
 #include "ShellFixture.h"
 
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 #include "KestromEnv/QANSettingsImpl.h"
 #include "StorvaneCore/AppUtils.h"
 #include "StorvaneCore/LaunchMonitor.h"
@@ -18,6 +25,20 @@ namespace storvane::testing {
 namespace {
 
 constexpr const char* kDownloadingApp = "com.example.downloading";
+
+// The shell writes the store's window state into shared memory: this process uses an object of
+// its own, removed when the process ends, never the product's.
+void setUpWindowState() {
+    static const bool ready = [] {
+        static const std::string identifier = "storvane-shell-test-" + std::to_string(::getpid());
+        std::atexit([] {
+            ::shm_unlink(
+                QANSharedAppWindowState::sharedMemoryNameForIdentifier(identifier).c_str());
+        });
+        return QANSharedAppWindowState::sharedInstance().setupWithIdentifier(identifier);
+    }();
+    EXPECT_TRUE(ready) << "the shared window state could not be set up";
+}
 
 void resetProcessValues() {
     QANAppConfig::resetProcessValues();
@@ -41,6 +62,7 @@ ShellFixture::ShellFixture() {
     QANAppConfig::setEnvironment(config);
     QANSettingsImpl::setSharedInstance(
         QANSettingsImpl::makePublicStoreSettings(env.publicStore.get()));
+    setUpWindowState();
     resetProcessValues();
 }
 

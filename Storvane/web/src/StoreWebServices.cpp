@@ -31,45 +31,6 @@ void WebViewCacheManager::preloadWebViews() {
     WEB_LOG("WebViewCacheManager", "preloadWebViews: store pages are not cached yet");
 }
 
-QANSharedAppWindowState& QANSharedAppWindowState::sharedInstance() {
-    static QANSharedAppWindowState state;
-    return state;
-}
-
-void QANSharedAppWindowState::setupWithIdentifier(const std::string& identifier) {
-    std::lock_guard lock(mutex_);
-    identifier_ = identifier;
-    WEB_LOG("QANSharedAppWindowState", "setupWithIdentifier:%@", identifier.c_str());
-}
-
-std::string QANSharedAppWindowState::identifier() const {
-    std::lock_guard lock(mutex_);
-    return identifier_;
-}
-
-void QANSharedAppWindowState::setScreenState(int state, const std::string& package) {
-    std::lock_guard lock(mutex_);
-    states_[package].screenState = state;
-}
-
-void QANSharedAppWindowState::setOnActiveSpace(bool onActiveSpace, const std::string& package) {
-    std::lock_guard lock(mutex_);
-    states_[package].onActiveSpace = onActiveSpace;
-}
-
-void QANSharedAppWindowState::removeStateForPackage(const std::string& package) {
-    std::lock_guard lock(mutex_);
-    states_.erase(package);
-}
-
-std::optional<QANSharedAppWindowState::State> QANSharedAppWindowState::stateForPackage(
-    const std::string& package) const {
-    std::lock_guard lock(mutex_);
-    const auto found = states_.find(package);
-    if (found == states_.end()) return std::nullopt;
-    return found->second;
-}
-
 QANAppTerminator& QANAppTerminator::sharedTerminator() {
     static QANAppTerminator terminator;
     return terminator;

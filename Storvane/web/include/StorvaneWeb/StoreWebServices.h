@@ -8,15 +8,15 @@
 //   QANSharedAppWindowState::sharedInstance().setScreenState(2, "com.velmora.qanmac");
 //
 // The player kit and the cached pages come with their subsystems and only log until then. The
-// window state is kept in memory for this process. Any thread may call.
+// window state is libKestrom's shared-memory record (KestromWindowState). Any thread may call.
 
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 
 #include <nlohmann/json.hpp>
+
+#include "KestromWindowState/QANSharedAppWindowState.h"
 
 class QANVideoConfig {
   public:
@@ -34,34 +34,6 @@ class WebViewCacheManager {
   public:
     static WebViewCacheManager& sharedManager();
     void preloadWebViews();
-};
-
-class QANSharedAppWindowState {
-  public:
-    // Screen states.
-    static constexpr int kNormal = 0;
-    static constexpr int kMinimised = 1;
-    static constexpr int kFullScreen = 2;
-
-    struct State {
-        int screenState = kNormal;
-        bool onActiveSpace = true;
-        bool operator==(const State&) const = default;
-    };
-
-    static QANSharedAppWindowState& sharedInstance();
-
-    void setupWithIdentifier(const std::string& identifier);
-    std::string identifier() const;
-    void setScreenState(int state, const std::string& package);
-    void setOnActiveSpace(bool onActiveSpace, const std::string& package);
-    void removeStateForPackage(const std::string& package);
-    std::optional<State> stateForPackage(const std::string& package) const;
-
-  private:
-    mutable std::mutex mutex_;
-    std::string identifier_;
-    std::map<std::string, State> states_;
 };
 
 class QANAppTerminator {
