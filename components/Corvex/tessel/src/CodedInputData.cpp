@@ -9,9 +9,6 @@
 
 namespace tessel {
 
-CodedInputData::CodedInputData(const void* ptr, size_t size)
-    : m_ptr(static_cast<const uint8_t*>(ptr)), m_size(ptr ? size : 0) {}
-
 void CodedInputData::seek(size_t addedSize) {
     if (addedSize > m_size - m_position) {
         throw std::out_of_range("OutOfSpace");
@@ -57,7 +54,7 @@ auto CodedInputData::readVarint(Decode&& decode) {
     return value;
 }
 
-int32_t CodedInputData::readRawVarint32() {
+int32_t CodedInputData::readLongerVarint32() {
     return readVarint([](auto&& nextByte) { return readVarint32(nextByte); });
 }
 
@@ -86,17 +83,19 @@ double CodedInputData::readDouble() { return readLittleEndian<double>(); }
 uint32_t CodedInputData::readFixed32() { return readLittleEndian<uint32_t>(); }
 uint64_t CodedInputData::readFixed64() { return readLittleEndian<uint64_t>(); }
 
-std::string CodedInputData::readString() {
+std::string CodedInputData::readString() { return std::string(readStringView()); }
+
+std::string_view CodedInputData::readStringView() {
     const int32_t prefix = readRawVarint32();
     const size_t length = checkLengthPrefix(prefix, m_size - m_position);
-    std::string result(reinterpret_cast<const char*>(m_ptr + m_position), length);
+    const std::string_view result(reinterpret_cast<const char*>(m_ptr + m_position), length);
     m_position += length;
     return result;
 }
 
-std::string CodedInputData::readString(KeyValueHolder& kvHolder) {
+std::string_view CodedInputData::readString(KeyValueHolder& kvHolder) {
     const size_t offset = m_position;
-    std::string key = readString();
+    const std::string_view key = readStringView();
     if (key.size() > UINT16_MAX) {
         throw std::length_error("InvalidProtocolBuffer keyTooLong");
     }

@@ -204,31 +204,84 @@ bool decodeVectorOf(const TesselBuffer& data, std::vector<T>& result, size_t res
     }
 }
 
-uint32_t valueLength(const KeyValueHolder& holder) { return holder.valueSize; }
-uint32_t valueLength(const KeyValueHolderCrypt& holder) { return holder.realValueSize(); }
-
-// The entries after the item size holder (or from `position`); a later entry of a key replaces
-// the earlier one and an empty value removes it. The value after an empty key is read too, so
-// the parse stays in step with the writer's entries.
-template <typename Input, typename Map>
-void decodeEntries(Input& input, Map& dic, size_t position) {
+// Positions `input` at the first entry: at `position`, or past the item size holder.
+template <typename Input>
+void seekFirstEntry(Input& input, size_t position) {
     if (position > 0) {
         input.seek(position);
     } else {
         input.readRawVarint32();
     }
-    // The encrypted input would have to be decrypted twice to be counted.
-    if constexpr (std::is_same_v<Input, CodedInputData>) {
-        dic.reserve(dic.size() + countDictionaryEntries(input));
+}
+
+// The entries after the item size holder (or from `position`); a later entry of a key replaces
+// the earlier one and an empty value removes it. The value after an empty key is read too, so
+// the parse stays in step with the writer's entries.
+//
+// Plain entries are taken in place: the dictionary keeps no key, it finds keys in `region`.
+//
+// Each entry is placed a few entries after it is parsed. Its slot is fetched when it is parsed,
+// so the table's cache misses overlap instead of following one another, which is most of the
+// time a large store takes to load. Entries are placed in their order, so a later entry of a
+// key still wins; those parsed before a malformed one are placed before the error goes on.
+void decodeEntries(CodedInputData& input, TesselMap& dic, const void* region, size_t position) {
+    seekFirstEntry(input, position);
+    dic.reserve(dic.size() + countDictionaryEntries(input));
+    struct Parsed {
+        std::string_view key;
+        uint32_t hash;
+        KeyValueHolder holder;
+    };
+    constexpr size_t kAhead = 16;
+    Parsed pending[kAhead];
+    size_t parsed = 0;
+    size_t placed = 0;
+    auto placeOldest = [&] {
+        const Parsed& entry = pending[placed++ % kAhead];
+        if (entry.holder.valueSize == 0) {
+            dic.erase(entry.key, entry.hash, region);
+        } else {
+            dic.insertOrAssign(entry.key, entry.hash, entry.holder, region);
+        }
+    };
+    try {
+        while (!input.isAtEnd()) {
+            KeyValueHolder holder;
+            const std::string_view key = input.readString(holder);
+            input.readData(holder);
+            if (key.empty()) {
+                continue;
+            }
+            if (parsed - placed == kAhead) {
+                placeOldest();
+            }
+            const uint32_t hash = TesselMap::hashOf(key);
+            dic.prefetch(hash);
+            pending[parsed++ % kAhead] = {key, hash, holder};
+        }
+    } catch (...) {
+        while (placed < parsed) {
+            placeOldest();
+        }
+        throw;
     }
+    while (placed < parsed) {
+        placeOldest();
+    }
+}
+
+// Encrypted keys are decrypted into the dictionary's own strings. The input is not counted
+// first: it would have to be decrypted twice.
+void decodeEntries(CodedInputDataCrypt& input, TesselMapCrypt& dic, size_t position) {
+    seekFirstEntry(input, position);
     while (!input.isAtEnd()) {
-        typename Map::mapped_type holder;
+        KeyValueHolderCrypt holder;
         std::string key = input.readString(holder);
         input.readData(holder);
         if (key.empty()) {
             continue;
         }
-        if (valueLength(holder) == 0) {
+        if (holder.realValueSize() == 0) {
             dic.erase(key);
         } else {
             dic.insert_or_assign(std::move(key), std::move(holder));
@@ -236,15 +289,16 @@ void decodeEntries(Input& input, Map& dic, size_t position) {
     }
 }
 
-template <typename Map, typename MakeInput>
-bool decodeMapWith(Map& dic, size_t position, bool greedy, MakeInput&& makeInput) {
+// `decode(map)` fills `map`; greedy decodes straight into `dic`, otherwise into a fresh map that
+// replaces `dic` only when the whole input decoded.
+template <typename Map, typename Decode>
+bool decodeMapWith(Map& dic, bool greedy, Decode&& decode) {
     try {
-        auto input = makeInput();
         if (greedy) {
-            decodeEntries(*input, dic, position);
+            decode(dic);
         } else {
             Map fresh;
-            decodeEntries(*input, fresh, position);
+            decode(fresh);
             dic.swap(fresh);
         }
         return true;
@@ -255,8 +309,9 @@ bool decodeMapWith(Map& dic, size_t position, bool greedy, MakeInput&& makeInput
 }
 
 bool decodePlainMap(TesselMap& dic, const TesselBuffer& data, size_t position, bool greedy) {
-    return decodeMapWith(dic, position, greedy, [&data] {
-        return std::make_unique<CodedInputData>(data.getPtr(), data.length());
+    return decodeMapWith(dic, greedy, [&data, position](TesselMap& map) {
+        CodedInputData input(data.getPtr(), data.length());
+        decodeEntries(input, map, data.getPtr(), position);
     });
 }
 
@@ -266,8 +321,9 @@ bool decodeCryptMap(TesselMapCrypt& dic, const TesselBuffer& data, AESCrypt* cry
         TesselError("%s", "decode fail");
         return false;
     }
-    return decodeMapWith(dic, position, greedy, [&data, crypter] {
-        return std::make_unique<CodedInputDataCrypt>(data.getPtr(), data.length(), *crypter);
+    return decodeMapWith(dic, greedy, [&data, crypter, position](TesselMapCrypt& map) {
+        CodedInputDataCrypt input(data.getPtr(), data.length(), *crypter);
+        decodeEntries(input, map, position);
     });
 }
 

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <zlib.h>
-
+#include "Crc32.h"
 #include "TesselCore.h"
 #include "tessel/FileUtil.h"
 #include "tessel/TesselLog.h"
@@ -16,8 +15,7 @@ namespace tessel {
 namespace {
 
 uint32_t crcOf(const uint8_t* meta, const uint8_t* data, size_t length) {
-    uLong crc = crc32(0, meta, TesselMetaInfo::kRecordSize);
-    return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(length)));
+    return crc32Update(crc32Update(0, meta, TesselMetaInfo::kRecordSize), data, length);
 }
 
 }  // namespace

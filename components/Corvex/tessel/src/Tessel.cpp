@@ -36,19 +36,6 @@ void storeHandler(std::atomic<Handler>& slot, Handler handler) {
     slot.store(handler);
 }
 
-template <typename Map>
-std::vector<std::string> keysOf(const Map* map) {
-    std::vector<std::string> keys;
-    if (map == nullptr) {
-        return keys;
-    }
-    keys.reserve(map->size());
-    for (const auto& entry : *map) {
-        keys.push_back(entry.first);
-    }
-    return keys;
-}
-
 }  // namespace
 
 size_t leadingVarintSize(const void* ptr, size_t length) {
@@ -102,6 +89,8 @@ uint8_t* Tessel::regionPtr() const {
     return static_cast<uint8_t*>(m_file->getMemory()) + kRegionOffset;
 }
 
+const uint8_t* Tessel::keyRegion() const { return m_file->isFileValid() ? regionPtr() : nullptr; }
+
 bool Tessel::isDictionaryEmpty() const { return dictionarySize() == 0; }
 
 size_t Tessel::dictionarySize() const {
@@ -121,7 +110,24 @@ void Tessel::clearDictionary() {
 }
 
 std::vector<std::string> Tessel::allKeysInDictionary() const {
-    return m_crypter ? keysOf(m_dicCrypt.get()) : keysOf(m_dic.get());
+    std::vector<std::string> keys;
+    if (m_crypter) {
+        if (m_dicCrypt) {
+            keys.reserve(m_dicCrypt->size());
+            for (const auto& entry : *m_dicCrypt) {
+                keys.push_back(entry.first);
+            }
+        }
+        return keys;
+    }
+    const uint8_t* region = keyRegion();
+    if (m_dic && region != nullptr) {
+        keys.reserve(m_dic->size());
+        for (const KeyValueHolder& holder : *m_dic) {
+            keys.emplace_back(TesselMap::keyOf(holder, region));
+        }
+    }
+    return keys;
 }
 
 bool Tessel::writableOrWarn() const {

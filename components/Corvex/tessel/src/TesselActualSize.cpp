@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include <zlib.h>
-
+#include "Crc32.h"
 #include "TesselCore.h"
 #include "tessel/Tessel.h"
 #include "tessel/TesselLog.h"
@@ -14,7 +13,7 @@ uint32_t Tessel::crcOfRegion(size_t length) const {
     if (!m_file->isFileValid()) {
         return 0;
     }
-    return static_cast<uint32_t>(crc32(0, regionPtr(), static_cast<uInt>(length)));
+    return crc32Update(0, regionPtr(), length);
 }
 
 void Tessel::oldStyleWriteActualSize(size_t actualSize) {
@@ -78,7 +77,7 @@ void Tessel::updateCRCDigest(const uint8_t* ptr, size_t length) {
     if (!ptr || length == 0) {
         return;
     }
-    m_crcDigest = static_cast<uint32_t>(crc32(m_crcDigest, ptr, static_cast<uInt>(length)));
+    m_crcDigest = crc32Update(m_crcDigest, ptr, length);
     writeActualSize(m_actualSize, m_crcDigest, nullptr, false);
 }
 

@@ -20,8 +20,6 @@ void* allocateOrThrow(size_t length) {
 
 }  // namespace
 
-TesselBuffer::TesselBuffer() noexcept : m_small{} {}
-
 TesselBuffer::TesselBuffer(size_t length) : m_small{} {
     if (length > SmallBufferSize) {
         m_type = Type::Normal;
@@ -79,8 +77,6 @@ TesselBuffer& TesselBuffer::operator=(TesselBuffer&& other) noexcept {
     takeFrom(other);
     return *this;
 }
-
-TesselBuffer::~TesselBuffer() { release(); }
 
 bool TesselBuffer::operator==(const TesselBuffer& other) const {
     return length() == other.length() &&

@@ -33,6 +33,13 @@ size_t itemLength(const KeyValueHolderCrypt& holder) {
 uint32_t itemOffset(const KeyValueHolder& holder) { return holder.offset; }
 uint32_t itemOffset(const KeyValueHolderCrypt& holder) { return holder.offset(); }
 
+// What the dictionaries' iterators give: a holder, or a key and its holder.
+KeyValueHolder& holderOf(KeyValueHolder& holder) { return holder; }
+template <typename Entry>
+auto& holderOf(Entry& entry) {
+    return entry.second;
+}
+
 // Items sorted by offset and cut into runs of adjacent items, so each run moves as one block.
 template <typename Holder>
 struct Runs {
@@ -42,8 +49,8 @@ struct Runs {
     template <typename Map, typename Filter>
     Runs(Map& dic, Filter keep) {
         for (auto& entry : dic) {
-            if (keep(entry.second)) {
-                items.push_back(&entry.second);
+            if (keep(holderOf(entry))) {
+                items.push_back(&holderOf(entry));
             }
         }
         std::sort(items.begin(), items.end(),
@@ -116,8 +123,8 @@ bool Tessel::expandAndWriteBack(size_t newSize, PreparedData preparedData, bool 
 PreparedData Tessel::prepareEncode() {
     if (!m_crypter) {
         size_t totalSize = kDefaultSizeHolderWidth;
-        for (const auto& entry : *m_dic) {
-            totalSize += itemLength(entry.second);
+        for (const KeyValueHolder& holder : *m_dic) {
+            totalSize += itemLength(holder);
         }
         return {TesselBuffer(), totalSize};
     }

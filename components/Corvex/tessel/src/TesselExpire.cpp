@@ -137,33 +137,36 @@ size_t Tessel::filterExpiredKeys() {
     const uint32_t now = getCurrentTimeInSecond();
     TesselInfo("filtering expired keys inside [%s] now: %u, m_expiredInSeconds: %u",
                m_mmapID.c_str(), now, m_expiredInSeconds);
+    // False for a value too short to carry a due date: it is kept.
+    auto expired = [now](std::string_view key, const TesselBuffer& value) {
+        if (value.length() < Fixed32Size) {
+            TesselWarning("key [%.*s] has invalid value size %u", static_cast<int>(key.size()),
+                          key.data(), static_cast<uint32_t>(value.length()));
+            return false;
+        }
+        const uint32_t dueDate = dueDateOf(value);
+        if (!isExpired(dueDate, now)) {
+            return false;
+        }
+        TesselInfo("deleting expired key [%.*s], due date %u", static_cast<int>(key.size()),
+                   key.data(), dueDate);
+        return true;
+    };
     size_t count = 0;
-    auto sweep = [&](auto& dic, auto valueOf) {
-        for (auto itr = dic.begin(); itr != dic.end();) {
-            const TesselBuffer value = valueOf(itr->second);
-            if (value.length() < Fixed32Size) {
-                TesselWarning("key [%s] has invalid value size %u", itr->first.c_str(),
-                              static_cast<uint32_t>(value.length()));
-                ++itr;
-                continue;
-            }
-            const uint32_t dueDate = dueDateOf(value);
-            if (isExpired(dueDate, now)) {
-                TesselInfo("deleting expired key [%s], due date %u", itr->first.c_str(), dueDate);
-                itr = dic.erase(itr);
+    if (m_crypter) {
+        for (auto itr = m_dicCrypt->begin(); itr != m_dicCrypt->end();) {
+            if (expired(itr->first, itr->second.toTesselBuffer(regionPtr(), m_crypter.get()))) {
+                itr = m_dicCrypt->erase(itr);
                 ++count;
             } else {
                 ++itr;
             }
         }
-    };
-    if (m_crypter) {
-        sweep(*m_dicCrypt, [this](const KeyValueHolderCrypt& holder) {
-            return holder.toTesselBuffer(regionPtr(), m_crypter.get());
-        });
     } else {
-        sweep(*m_dic,
-              [this](const KeyValueHolder& holder) { return holder.toTesselBuffer(regionPtr()); });
+        const uint8_t* region = regionPtr();
+        count = m_dic->eraseIf([&](const KeyValueHolder& holder) {
+            return expired(TesselMap::keyOf(holder, region), holder.toTesselBuffer(region));
+        });
     }
     if (count > 0) {
         TesselInfo("deleted %zu expired keys inside [%s]", count, m_mmapID.c_str());

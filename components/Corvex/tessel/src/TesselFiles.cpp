@@ -2,8 +2,7 @@
 
 #include <mutex>
 
-#include <zlib.h>
-
+#include "Crc32.h"
 #include "RewriteJournal.h"
 #include "TesselCore.h"
 #include "TesselLibrary.h"
@@ -71,7 +70,7 @@ bool isStorageValid(const std::string& path, const std::string& crcPath) {
     if (actualSize > data.length() - Fixed32Size) {
         return false;
     }
-    const auto crc = static_cast<uint32_t>(crc32(0, bytes + Fixed32Size, actualSize));
+    const uint32_t crc = crc32Update(0, bytes + Fixed32Size, actualSize);
     return crc == expectedCRC;
 }
 

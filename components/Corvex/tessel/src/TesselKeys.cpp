@@ -23,7 +23,8 @@ bool Tessel::containsKey(std::string_view key) {
     if (m_enableKeyExpire) {
         return getDataForKey(key).length() != 0;
     }
-    return m_crypter ? m_dicCrypt && m_dicCrypt->count(key) != 0 : m_dic && m_dic->count(key) != 0;
+    return m_crypter ? m_dicCrypt && m_dicCrypt->count(key) != 0
+                     : m_dic && m_dic->contains(key, keyRegion());
 }
 
 size_t Tessel::count(bool filterExpire) {
@@ -94,8 +95,8 @@ bool Tessel::removeValuesForKeys(const std::vector<std::string>& keys) {
         if (key.empty()) {
             continue;
         }
-        deleted +=
-            m_crypter ? (m_dicCrypt ? m_dicCrypt->erase(key) : 0) : (m_dic ? m_dic->erase(key) : 0);
+        deleted += m_crypter ? (m_dicCrypt ? m_dicCrypt->erase(key) : 0)
+                             : (m_dic && m_dic->erase(key, keyRegion()) ? 1 : 0);
     }
     if (deleted == 0) {
         return true;

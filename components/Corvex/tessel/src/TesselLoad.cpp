@@ -1,7 +1,6 @@
 #define TESSEL_LOG_SOURCE "Tessel_IO"
 
-#include <zlib.h>
-
+#include "Crc32.h"
 #include "TesselCore.h"
 #include "tessel/AESCrypt.h"
 #include "tessel/CodedOutputData.h"
@@ -125,8 +124,7 @@ void Tessel::partialLoadFromFile() {
     if (m_actualSize > oldActualSize && m_actualSize < fileSize &&
         m_actualSize + kRegionOffset <= fileSize) {
         const size_t addedSize = m_actualSize - oldActualSize;
-        m_crcDigest = static_cast<uint32_t>(
-            crc32(m_crcDigest, regionPtr() + oldActualSize, static_cast<uInt>(addedSize)));
+        m_crcDigest = crc32Update(m_crcDigest, regionPtr() + oldActualSize, addedSize);
         if (m_crcDigest == m_metaInfo.m_crcDigest) {
             decodeRegion(oldActualSize, true);
             m_output->seek(addedSize);

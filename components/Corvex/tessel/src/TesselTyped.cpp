@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "TesselCore.h"
 #include "TypedValueCoder.h"
 #include "tessel/ArchivedValueCoder.h"
 #include "tessel/CodedInputData.h"
@@ -17,18 +18,6 @@
 
 namespace tessel {
 namespace {
-
-// Locks a store for a read: thread lock, then the shared process lock.
-class SharedReadGuard {
-  public:
-    explicit SharedReadGuard(Tessel& kv) : m_kv(kv) { m_kv.shared_lock(); }
-    ~SharedReadGuard() { m_kv.shared_unlock(); }
-    SharedReadGuard(const SharedReadGuard&) = delete;
-    SharedReadGuard& operator=(const SharedReadGuard&) = delete;
-
-  private:
-    Tessel& m_kv;
-};
 
 void logDecodeError(const std::exception& e) {
     if (e.what() != nullptr && e.what()[0] != '\0') {
@@ -219,7 +208,7 @@ bool Tessel::decodeValue(std::string_view key, Decode&& decode) {
     if (key.empty()) {
         return false;
     }
-    SharedReadGuard guard(*this);
+    AccessGuard guard(m_lock.get(), m_sharedProcessLock.get());
     TesselBuffer owner;
     const auto bytes = valueBytesForKey(key, owner);
     if (bytes.empty()) {
@@ -278,10 +267,12 @@ double Tessel::getDouble(std::string_view key, double defaultValue, bool* hasVal
 bool Tessel::getString(std::string_view key, std::string& result, bool inplaceModification) {
     return decodeValue(key, [&](std::span<const uint8_t> bytes) {
         CodedInputData input(bytes.data(), bytes.size());
+        const std::string_view text = input.readStringView();
         if (inplaceModification) {
-            result = input.readString();
+            // Into the caller's buffer: a string read again and again allocates once.
+            result.assign(text);
         } else {
-            std::string fresh = input.readString();
+            std::string fresh(text);
             result.swap(fresh);
         }
     });
@@ -316,7 +307,7 @@ std::optional<Object> Tessel::getObject(std::string_view key, ObjectClass cls) {
     if (key.empty()) {
         return std::nullopt;
     }
-    SharedReadGuard guard(*this);
+    AccessGuard guard(m_lock.get(), m_sharedProcessLock.get());
     TesselBuffer owner;
     const auto bytes = valueBytesForKey(key, owner);
     if (bytes.empty()) {
@@ -339,7 +330,7 @@ size_t Tessel::getValueSize(std::string_view key, bool actualSize) {
     if (key.empty()) {
         return 0;
     }
-    SharedReadGuard guard(*this);
+    AccessGuard guard(m_lock.get(), m_sharedProcessLock.get());
     TesselBuffer owner;
     const auto bytes = valueBytesForKey(key, owner);
     if (actualSize && !bytes.empty()) {
@@ -361,7 +352,7 @@ int32_t Tessel::writeValueToBuffer(std::string_view key, void* ptr, int32_t size
     if (key.empty() || size < 0 || ptr == nullptr) {
         return -1;
     }
-    SharedReadGuard guard(*this);
+    AccessGuard guard(m_lock.get(), m_sharedProcessLock.get());
     TesselBuffer owner;
     const auto bytes = valueBytesForKey(key, owner);
     try {

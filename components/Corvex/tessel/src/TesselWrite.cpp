@@ -59,15 +59,20 @@ std::span<const uint8_t> Tessel::rawValueBytesForKey(std::string_view key, Tesse
         owner = itr->second.toTesselBuffer(regionPtr(), m_crypter.get());
         return {static_cast<const uint8_t*>(owner.getPtr()), owner.length()};
     }
-    auto itr = m_dic->find(key);
-    if (itr == m_dic->end()) {
+    const KeyValueHolder* holder = m_dic->find(key, regionPtr());
+    if (holder == nullptr) {
         return {};
     }
-    return {regionPtr() + itr->second.valueOffset(), itr->second.valueSize};
+    return {regionPtr() + holder->valueOffset(), holder->valueSize};
 }
 
 bool Tessel::setDataForKey(TesselBuffer&& data, const std::string& key, bool isDataHolder) {
     if (key.empty() || (data.length() == 0 && !isDataHolder)) {
+        return false;
+    }
+    if (key.size() > kMaxKeyLength) {
+        TesselError("[%s] key of %zu bytes refused: keys are at most %zu bytes", m_mmapID.c_str(),
+                    key.size(), kMaxKeyLength);
         return false;
     }
     if (!writableOrWarn()) {
@@ -85,10 +90,9 @@ bool Tessel::setDataForKey(TesselBuffer&& data, const std::string& key, bool isD
 
 bool Tessel::setDataForKeyPlain(TesselBuffer&& data, const std::string& key, bool isDataHolder) {
     AppendResult result;
-    auto itr = m_dic->find(key);
-    if (itr != m_dic->end()) {
+    if (const KeyValueHolder* holder = m_dic->find(key, keyRegion())) {
         if (m_enableCompareBeforeSet && !m_enableKeyExpire &&
-            compareBeforeSetSkips(itr->second, data, isDataHolder)) {
+            compareBeforeSetSkips(*holder, data, isDataHolder)) {
             return true;
         }
         const bool override = !isMultiProcess() && m_dic->size() == 1;
@@ -97,8 +101,8 @@ bool Tessel::setDataForKeyPlain(TesselBuffer&& data, const std::string& key, boo
                               : appendDataWithKey(data, key, isDataHolder);
         } else {
             // Copied out first: making room may move or remap the item it comes from.
-            TesselBuffer keyData = keyPartFromFile(itr->second);
-            const uint32_t keyLength = itr->second.keySize;
+            TesselBuffer keyData = keyPartFromFile(*holder);
+            const uint32_t keyLength = holder->keySize;
             result = override ? doOverrideDataWithKey(data, keyData, true, keyLength, isDataHolder)
                               : doAppendDataWithKey(data, keyData, true, keyLength, isDataHolder);
         }
@@ -110,8 +114,13 @@ bool Tessel::setDataForKeyPlain(TesselBuffer&& data, const std::string& key, boo
     if (!result.ok) {
         return false;
     }
+    if (result.regionRestarted) {
+        // The region holds this item alone now; the holder of the key's old item (the only one
+        // there was) locates bytes that are gone, so it cannot be matched to the key any more.
+        m_dic->clear();
+    }
     // Looked up again: dropping expired keys while making room may have erased the entry.
-    m_dic->insert_or_assign(key, result.holder);
+    m_dic->insertOrAssign(key, result.holder, regionPtr());
     return true;
 }
 
@@ -159,8 +168,13 @@ Tessel::AppendResult Tessel::writeKeyCrypt(const TesselBuffer& data, const std::
 }
 
 TesselBuffer Tessel::keyPartFromFile(const KeyValueHolder& holder) const {
-    const size_t length = pbRawVarint32Size(holder.keySize) + holder.keySize;
-    return TesselBuffer(regionPtr() + holder.offset, length, TesselBufferCopy);
+    // Encoded afresh: the stored length varint may be longer than the shortest form, which the
+    // holder of the new item counts with.
+    const std::string_view key = TesselMap::keyOf(holder, regionPtr());
+    TesselBuffer keyData(pbRawVarint32Size(static_cast<uint32_t>(key.size())) + key.size());
+    CodedOutputData output(keyData.getPtr(), keyData.length());
+    output.writeString(key);
+    return keyData;
 }
 
 TesselBuffer Tessel::keyPartFromFile(const KeyValueHolderCrypt& holder) const {
@@ -200,19 +214,19 @@ bool Tessel::removeDataForKey(const std::string& key) {
         }
         return result.ok;
     }
-    auto itr = m_dic->find(key);
-    if (itr == m_dic->end()) {
+    const KeyValueHolder* holder = m_dic->find(key, keyRegion());
+    if (holder == nullptr) {
         return false;
     }
     m_hasFullWriteback = false;
     if (m_enableKeyExpire) {
         result = appendDataWithKey(removal, key, false);
     } else {
-        TesselBuffer keyData = keyPartFromFile(itr->second);
-        result = doAppendDataWithKey(removal, keyData, true, itr->second.keySize, false);
+        TesselBuffer keyData = keyPartFromFile(*holder);
+        result = doAppendDataWithKey(removal, keyData, true, holder->keySize, false);
     }
     if (result.ok) {
-        m_dic->erase(key);
+        m_dic->erase(key, keyRegion());
     }
     return result.ok;
 }
@@ -349,6 +363,7 @@ Tessel::AppendResult Tessel::doOverrideDataWithKey(const TesselBuffer& data,
     recalculateCRCDigestOnly();
     endRewrite();
     result.ok = true;
+    result.regionRestarted = true;
     result.holder =
         KeyValueHolder(keyLength, static_cast<uint32_t>(valueLength), kDefaultSizeHolderWidth);
     return result;

@@ -21,23 +21,10 @@ ThreadLock::~ThreadLock() {
     pthread_mutex_destroy(&m_lock);
 }
 
-void ThreadLock::lock() {
-    const int ret = pthread_mutex_lock(&m_lock);
-    if (ret != 0) {
-        TesselError("fail to lock %p, ret=%d, errno=%s", static_cast<void*>(&m_lock), ret,
-                    strerror(ret));
-    }
+void ThreadLock::reportFailure(const char* what, int ret) {
+    TesselError("fail to %s %p, ret=%d, errno=%s", what, static_cast<void*>(&m_lock), ret,
+                strerror(ret));
 }
-
-void ThreadLock::unlock() {
-    const int ret = pthread_mutex_unlock(&m_lock);
-    if (ret != 0) {
-        TesselError("fail to unlock %p, ret=%d, errno=%s", static_cast<void*>(&m_lock), ret,
-                    strerror(ret));
-    }
-}
-
-bool ThreadLock::try_lock() { return pthread_mutex_trylock(&m_lock) == 0; }
 
 void ThreadLock::ThreadOnce(pthread_once_t* onceControl, void (*callback)()) {
     pthread_once(onceControl, callback);

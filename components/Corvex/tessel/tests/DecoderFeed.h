@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "tessel/AESCrypt.h"
@@ -14,10 +15,13 @@
 
 namespace tessel::testing {
 
-inline bool holdersInside(const TesselMap& dic, size_t size) {
-    for (const auto& [key, holder] : dic) {
+inline bool holdersInside(const TesselMap& dic, const uint8_t* data, size_t size) {
+    for (const KeyValueHolder& holder : dic) {
         if (size_t{holder.valueOffset()} + holder.valueSize > size) return false;
-        if (holder.keySize != key.size()) return false;
+        // The key the dictionary matches by lies inside too, and is found again by itself.
+        const std::string_view key = TesselMap::keyOf(holder, data);
+        if (key.data() + key.size() > reinterpret_cast<const char*>(data) + size) return false;
+        if (dic.find(key, data) != &holder) return false;
     }
     return true;
 }
@@ -29,9 +33,9 @@ inline bool feedDecoders(const uint8_t* data, size_t size) {
     for (bool greedy : {false, true}) {
         TesselMap dic;
         greedy ? MiniPBCoder::greedyDecodeMap(dic, input) : MiniPBCoder::decodeMap(dic, input);
-        inside = inside && holdersInside(dic, size);
-        for (const auto& entry : dic) {
-            (void)entry.second.toTesselBuffer(data).length();
+        inside = inside && holdersInside(dic, data, size);
+        for (const KeyValueHolder& holder : dic) {
+            (void)holder.toTesselBuffer(data).length();
         }
 
         static const uint8_t key[AES_KEY_LEN] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};

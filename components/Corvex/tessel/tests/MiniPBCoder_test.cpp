@@ -17,8 +17,20 @@ using testing::fromHex;
 using testing::toBytes;
 using testing::view;
 
+// The holder of `key`, which the test expects in the dictionary decoded from `region`.
+const KeyValueHolder& holderOf(const TesselMap& dic, const std::string& key,
+                               const ByteVector& region) {
+    static const KeyValueHolder kNone;
+    const KeyValueHolder* holder = dic.find(key, region.data());
+    if (holder == nullptr) {
+        ADD_FAILURE() << "no key " << key;
+        return kNone;
+    }
+    return *holder;
+}
+
 std::string valueOf(const TesselMap& dic, const std::string& key, const ByteVector& region) {
-    const TesselBuffer value = dic.at(key).toTesselBuffer(region.data());
+    const TesselBuffer value = holderOf(dic, key, region).toTesselBuffer(region.data());
     return std::string(static_cast<const char*>(value.getPtr()), value.length());
 }
 
@@ -101,7 +113,7 @@ TEST(TesselMiniPBCoder, DictionaryRoundTripsAndSkipsEmptyKeys) {
     ASSERT_EQ(dic.size(), 2u);
     EXPECT_EQ(valueOf(dic, "a", expected), "1");
     EXPECT_EQ(valueOf(dic, "long", expected), std::string(200, 'z'));
-    EXPECT_EQ(dic.at("long").offset, 6u);
+    EXPECT_EQ(holderOf(dic, "long", expected).offset, 6u);
 }
 
 TEST(TesselMiniPBCoder, DecodedDictionaryHoldsTheLastValueOfEachKey) {
@@ -128,8 +140,9 @@ TEST(TesselMiniPBCoder, DecodedDictionaryHoldsTheLastValueOfEachKey) {
         TesselMap dic;
         ASSERT_TRUE(MiniPBCoder::decodeMap(dic, view(region)));
         std::map<std::string, std::string> decoded;
-        for (const auto& entry : dic) {
-            decoded[entry.first] = valueOf(dic, entry.first, region);
+        for (const KeyValueHolder& holder : dic) {
+            const std::string key(TesselMap::keyOf(holder, region.data()));
+            decoded[key] = valueOf(dic, key, region);
         }
         EXPECT_EQ(decoded, c.expected);
     }
@@ -159,7 +172,7 @@ TEST(TesselMiniPBCoder, MalformedDictionaryNormalKeepsOldGreedyKeepsPrefix) {
         ASSERT_TRUE(MiniPBCoder::decodeMap(normal, view(old)));
         EXPECT_FALSE(MiniPBCoder::decodeMap(normal, view(region)));
         ASSERT_EQ(normal.size(), 1u);
-        EXPECT_TRUE(normal.count("old"));
+        EXPECT_TRUE(normal.contains("old", old.data()));
 
         TesselMap greedy;
         EXPECT_FALSE(MiniPBCoder::greedyDecodeMap(greedy, view(region)));
@@ -191,7 +204,7 @@ TEST(TesselMiniPBCoder, EntriesThatAddNoKeyDoNotSizeTheDictionary) {
         TesselMap dic;
         ASSERT_TRUE(MiniPBCoder::decodeMap(dic, view(region)));
         EXPECT_TRUE(dic.empty());
-        EXPECT_LT(dic.bucket_count(), 1000u);
+        EXPECT_LT(dic.capacity(), 1000u);
     }
 }
 
@@ -203,7 +216,7 @@ TEST(TesselMiniPBCoder, DecodesFromAStartPosition) {
     TesselMap dic;
     ASSERT_TRUE(MiniPBCoder::greedyDecodeMap(dic, view(region), tail));
     ASSERT_EQ(dic.size(), 1u);
-    EXPECT_EQ(dic.at("b").offset, tail);
+    EXPECT_EQ(holderOf(dic, "b", region).offset, tail);
 }
 
 TEST(TesselMiniPBCoder, SingleObjectsRoundTrip) {

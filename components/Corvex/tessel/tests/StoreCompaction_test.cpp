@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "StoreFixture.h"
 
@@ -217,6 +220,127 @@ TEST_F(StoreCompactionTest, ReKeyRoundTripKeepsValuesAndStepsTheSequence) {
         const bool clear = std::string(data.begin(), data.end()).find(large) != std::string::npos;
         EXPECT_EQ(clear, step.to.empty());
     }
+}
+
+// A plain store's dictionary finds a key by the bytes its holder locates in the region, so a
+// rewrite in place must leave every holder on its item. The instance that rewrote reads every
+// key's latest value and none of the removed ones, before and after more writes and once
+// reopened.
+using Values = std::map<std::string, std::string>;
+
+struct InPlaceCase {
+    const char* name;
+    // Rewrites the store and records in `expected` what that changed.
+    std::function<bool(Tessel&, Values& expected)> rewrite;
+};
+
+class InPlaceRewriteTest : public StoreCompactionTest,
+                           public ::testing::WithParamInterface<InPlaceCase> {
+  protected:
+    static void expectValues(Tessel& kv, const Values& expected,
+                             const std::vector<std::string>& removed) {
+        for (const auto& [key, value] : expected) {
+            EXPECT_EQ(get(kv, key), value) << key;
+        }
+        for (const std::string& key : removed) {
+            EXPECT_FALSE(kv.containsKey(key)) << key;
+        }
+        std::vector<std::string> keys = kv.allKeys();
+        std::sort(keys.begin(), keys.end());
+        std::vector<std::string> expectedKeys;
+        for (const auto& entry : expected) {
+            expectedKeys.push_back(entry.first);
+        }
+        EXPECT_EQ(keys, expectedKeys);
+        EXPECT_EQ(kv.count(), expected.size());
+    }
+};
+
+TEST_P(InPlaceRewriteTest, TheInstanceThatRewroteStillFindsEveryKey) {
+    const InPlaceCase& c = GetParam();
+    auto kv = open(c.name);
+    Values expected;
+    std::vector<std::string> removed;
+    for (int i = 0; i < 300; i++) {
+        const std::string key = "key" + std::to_string(i);
+        expected[key] =
+            std::string(static_cast<size_t>(i % 50 + 1), static_cast<char>('a' + i % 26));
+        ASSERT_TRUE(put(*kv, key, expected[key]));
+    }
+    for (int i = 0; i < 300; i += 7) {
+        const std::string key = "key" + std::to_string(i);
+        ASSERT_TRUE(kv->removeValueForKey(key));
+        expected.erase(key);
+        removed.push_back(key);
+    }
+    for (int i = 1; i < 300; i += 5) {
+        const std::string key = "key" + std::to_string(i);
+        if (expected.count(key) != 0) {
+            expected[key] = "again" + std::to_string(i);
+            ASSERT_TRUE(put(*kv, key, expected[key]));
+        }
+    }
+
+    ASSERT_TRUE(c.rewrite(*kv, expected));
+    expectValues(*kv, expected, removed);
+    expected["after"] = "written behind the rewrite";
+    ASSERT_TRUE(put(*kv, "after", expected["after"]));
+    expectValues(*kv, expected, removed);
+    kv.reset();
+    expectValues(*open(c.name), expected, removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewrites, InPlaceRewriteTest,
+    ::testing::Values(InPlaceCase{"GrowingCompaction",
+                                  [](Tessel& kv, Values& expected) {
+                                      expected["big"] = std::string(3 * DEFAULT_MMAP_SIZE, 'b');
+                                      return put(kv, "big", expected["big"]);
+                                  }},
+                      InPlaceCase{"RemovingSeveral",
+                                  [](Tessel& kv, Values& expected) {
+                                      expected.erase("key1");
+                                      expected.erase("key2");
+                                      return kv.removeValuesForKeys({"key1", "key2"});
+                                  }},
+                      InPlaceCase{"Trim",
+                                  [](Tessel& kv, Values&) {
+                                      const bool ok = put(kv, "huge", std::string(200000, 'h')) &&
+                                                      kv.removeValueForKey("huge");
+                                      kv.trim();
+                                      return ok;
+                                  }},
+                      InPlaceCase{"ExpiryOnAndOff",
+                                  [](Tessel& kv, Values&) {
+                                      return kv.enableAutoKeyExpire(0) && kv.disableAutoKeyExpire();
+                                  }},
+                      InPlaceCase{
+                          "ReKeyThereAndBack",
+                          [](Tessel& kv, Values&) { return kv.reKey("secret") && kv.reKey(""); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A single-process store whose only key no longer fits behind its old item starts the region
+// afresh with the new one, where another item was before: the key is there once, with its new
+// value, and keys added later are found next to it.
+TEST_F(StoreCompactionTest, TheOnlyKeyStartingTheRegionAfreshIsFoundOnce) {
+    auto kv = open("only");
+    const std::string first(DEFAULT_MMAP_SIZE / 2, '1');
+    const std::string second(DEFAULT_MMAP_SIZE / 2 + 100, '2');
+    ASSERT_TRUE(put(*kv, "a", "1"));
+    ASSERT_TRUE(put(*kv, "only", first));
+    ASSERT_TRUE(kv->removeValueForKey("a"));
+    ASSERT_TRUE(put(*kv, "only", second));
+    const std::vector<Item> restarted = {{"only", second}};
+    EXPECT_EQ(parseRegion(region("only")), restarted);
+    EXPECT_EQ(kv->count(), 1u);
+    EXPECT_EQ(get(*kv, "only"), second);
+    ASSERT_TRUE(put(*kv, "next", "n"));
+    EXPECT_EQ(kv->allKeys().size(), 2u);
+    EXPECT_EQ(get(*kv, "only"), second);
+    EXPECT_EQ(get(*kv, "next"), "n");
+    ASSERT_TRUE(kv->removeValueForKey("only"));
+    EXPECT_FALSE(kv->containsKey("only"));
+    EXPECT_EQ(get(*kv, "next"), "n");
 }
 
 }  // namespace

@@ -186,6 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Tessel& kv) { return put(kv, "big", std::string(100000, 'b')); },
                     "",
                     {{"a", "1"}, {"big", std::string(100000, 'b')}}},
+        RewriteCase{
+            "RemovingSeveral",
+            [](Tessel& kv) {
+                return put(kv, "b", "2") && kv.removeValuesForKeys({"a", "b"}) && put(kv, "c", "3");
+            },
+            "",
+            {{"a", ""}, {"b", ""}, {"c", "3"}}},
         RewriteCase{"ClearAll",
                     [](Tessel& kv) {
                         kv.clearAll();

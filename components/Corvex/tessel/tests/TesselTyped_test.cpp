@@ -173,6 +173,28 @@ TEST_P(TesselTypedTest, KeysAreLookedUpByExactlyTheirBytes) {
     }
 }
 
+// A key the dictionary could not count is refused; one at the limit is kept and loads again.
+TEST_P(TesselTypedTest, KeysPastTheLongestAreRefused) {
+    Tessel* kv = open();
+    ASSERT_NE(kv, nullptr);
+    const std::string longest(Tessel::kMaxKeyLength, 'k');
+    for (size_t length : {Tessel::kMaxKeyLength + 1, size_t{UINT16_MAX}, size_t{UINT16_MAX} + 1}) {
+        SCOPED_TRACE(length);
+        const std::string tooLong(length, 'k');
+        EXPECT_FALSE(kv->set(int32_t{1}, tooLong));
+        EXPECT_FALSE(kv->set(std::string("text"), tooLong));
+        EXPECT_FALSE(kv->containsKey(tooLong));
+    }
+    ASSERT_TRUE(kv->set(int32_t{2}, longest));
+    ASSERT_TRUE(kv->set(int32_t{3}, "short"));
+    kv->close();
+
+    kv = open();
+    ASSERT_NE(kv, nullptr);
+    EXPECT_EQ(kv->getInt32(longest), 2);
+    EXPECT_EQ(kv->getInt32("short"), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, TesselTypedTest,
                          ::testing::Values(StoreKind::Plain, StoreKind::Encrypted,
                                            StoreKind::Expiring),

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "tessel/TesselBuffer.h"
 
@@ -19,7 +20,8 @@ class KeyValueHolder;
 
 class CodedInputData {
   public:
-    CodedInputData(const void* ptr, size_t size);
+    CodedInputData(const void* ptr, size_t size)
+        : m_ptr(static_cast<const uint8_t*>(ptr)), m_size(ptr != nullptr ? size : 0) {}
 
     bool isAtEnd() const { return m_position == m_size; }
     size_t getPosition() const { return m_position; }
@@ -28,7 +30,13 @@ class CodedInputData {
     void seek(size_t addedSize);
 
     uint8_t readRawByte();
-    int32_t readRawVarint32();
+    // A one-byte varint (most lengths and small numbers) decodes inline, without a call.
+    int32_t readRawVarint32() {
+        if (m_position < m_size && m_ptr[m_position] < 0x80) {
+            return m_ptr[m_position++];
+        }
+        return readLongerVarint32();
+    }
     int64_t readRawVarint64();
 
     bool readBool();
@@ -42,8 +50,11 @@ class CodedInputData {
     uint64_t readFixed64();
 
     std::string readString();
-    // The key of an entry: records the entry's offset and the key size in `kvHolder`.
-    std::string readString(KeyValueHolder& kvHolder);
+    // The same as a view into the input: no copy.
+    std::string_view readStringView();
+    // The key of an entry, a view into the input: records the entry's offset and the key size
+    // in `kvHolder`.
+    std::string_view readString(KeyValueHolder& kvHolder);
     // One bytes form. `copy` false gives a view into the input; `exactly` requires the payload to
     // end at the end of the input.
     TesselBuffer readData(bool copy = true, bool exactly = false);
@@ -54,6 +65,7 @@ class CodedInputData {
     static TesselBuffer readRealData(const TesselBuffer& data);
 
   private:
+    int32_t readLongerVarint32();
     template <typename T>
     T readLittleEndian();
     // Runs the varint decoder `decode` over the input, handing it a byte source.

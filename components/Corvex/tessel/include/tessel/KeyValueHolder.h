@@ -4,10 +4,7 @@
 //   tessel::TesselBuffer value = holder.toTesselBuffer(regionStart);  // a view
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 
-#include "tessel/KeyHash.h"
 #include "tessel/TesselBuffer.h"
 
 namespace tessel {
@@ -28,7 +25,5 @@ class KeyValueHolder {
     uint32_t valueSize = 0;
     uint32_t offset = 0;
 };
-
-using TesselMap = std::unordered_map<std::string, KeyValueHolder, KeyHash, KeyEqual>;
 
 }  // namespace tessel

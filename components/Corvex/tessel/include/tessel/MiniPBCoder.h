@@ -21,6 +21,7 @@
 #include "tessel/KeyValueHolder.h"
 #include "tessel/KeyValueHolderCrypt.h"
 #include "tessel/TesselBuffer.h"
+#include "tessel/TesselMap.h"
 #include "tessel/TesselObject.h"
 
 namespace tessel {
@@ -60,7 +61,8 @@ class MiniPBCoder {
 
     // Decodes the dictionary in `data` into `dic`, from `position` (0: skip the leading item
     // size holder). All or nothing: `dic` changes only when the whole input decoded. Plain
-    // holders point into `data`, so it must outlive their use. Answers whether it decoded.
+    // holders point into `data`, and the dictionary finds its keys there: lookups take
+    // `data.getPtr()` as their region. Answers whether it decoded.
     static bool decodeMap(TesselMap& dic, const TesselBuffer& data, size_t position = 0);
     // Merges straight into `dic`; after an error what decoded before it stays.
     static bool greedyDecodeMap(TesselMap& dic, const TesselBuffer& data, size_t position = 0);

@@ -25,6 +25,7 @@
 #include "tessel/KeyValueHolderCrypt.h"
 #include "tessel/MemoryFile.h"
 #include "tessel/TesselBuffer.h"
+#include "tessel/TesselMap.h"
 #include "tessel/TesselMetaInfo.h"
 #include "tessel/TesselObject.h"
 #include "tessel/TesselPredef.h"
@@ -87,6 +88,11 @@ class Tessel {
     static void unRegisterErrorHandler();
     static void registerContentChangeHandler(ContentChangeHandler handler);
     static void unRegisterContentChangeHandler();
+
+    // Longest key a set takes; a longer one is refused. The dictionary counts a key with both
+    // length varints (at most 3 and 5 bytes) in 16 bits, and a region with a longer key would
+    // not load.
+    static constexpr size_t kMaxKeyLength = UINT16_MAX - 3 - 5;
 
     // ---- typed writes; a duration (seconds) counts only while key expiry is on ----
     bool set(bool value, std::string_view key);
@@ -210,9 +216,14 @@ class Tessel {
         KeyValueHolder holder;
         // Cipher status just before the item; meaningful for encrypted values kept by offset.
         AESCryptStatus status;
+        // The region was started afresh with this item: every earlier item is gone.
+        bool regionRestarted = false;
     };
 
     uint8_t* regionPtr() const;
+    // The region the plain dictionary finds its keys in; null while the data file is not mapped,
+    // and then the dictionary matches no key.
+    const uint8_t* keyRegion() const;
     bool isDictionaryEmpty() const;
     size_t dictionarySize() const;
     void clearDictionary();

@@ -20,7 +20,7 @@ class TesselBuffer {
   public:
     static constexpr size_t SmallBufferSize = 24;
 
-    TesselBuffer() noexcept;
+    TesselBuffer() noexcept : m_small{} {}
     // Uninitialised contents; 25 bytes or more are allocated on the heap. Allocation failure
     // throws std::runtime_error with the system error text.
     explicit TesselBuffer(size_t length);
@@ -32,7 +32,11 @@ class TesselBuffer {
     TesselBuffer& operator=(TesselBuffer&& other) noexcept;
     TesselBuffer(const TesselBuffer&) = delete;
     TesselBuffer& operator=(const TesselBuffer&) = delete;
-    ~TesselBuffer();
+    ~TesselBuffer() {
+        if (!isSmall()) {
+            release();
+        }
+    }
 
     bool operator==(const TesselBuffer& other) const;
 
