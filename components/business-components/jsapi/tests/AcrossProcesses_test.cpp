@@ -19,6 +19,11 @@ namespace {
 
 using nlohmann::json;
 
+// How the peer prints an answer to its pages' broadcast listeners (other processes on the bus
+// may also make its login listeners answer).
+constexpr const char* kBroadcastAnswer =
+    "window.macQANJsbridgeCallback&&window.macQANJsbridgeCallback(\"broadcast\"";
+
 // The peer program with its output lines; stopped when the object goes.
 class Peer {
   public:
@@ -88,30 +93,31 @@ TEST_F(AcrossProcesses, ABroadcastReachesOnlyTheTargetWindowsListeners) {
     ASSERT_TRUE(peer_.waitForLine("listening"));
     // This process has a page registered as w2 too, and the sender's own page listens.
     auto localW2 = openBridgeView(w2);
-    ASSERT_TRUE(localW2);
+    auto sender = openBridgeView("w1-" + suffix_);
+    ASSERT_TRUE(localW2 && sender);
     post("window.AddBroadcastListener", json::array(), "b", localW2.get());
-    post("window.AddBroadcastListener", json::array(), "b");
+    post("window.AddBroadcastListener", json::array(), "b", sender.get());
     answersAfter("b", 100);
 
-    post("window.Broadcast", {w2, {{"gift", "新年"}}}, "send");
-    ASSERT_TRUE(peer_.waitForLine("answer " + w2)) << peer_.errors();
-    const auto peerW2 = peer_.matching("answer " + w2);
+    post("window.Broadcast", {w2, {{"gift", "新年"}}}, "send", sender.get());
+    ASSERT_TRUE(peer_.waitForLine("answer " + w2 + " " + kBroadcastAnswer)) << peer_.errors();
+    const auto peerW2 = peer_.matching("answer " + w2 + " " + kBroadcastAnswer);
     ASSERT_EQ(peerW2.size(), 1u);
-    EXPECT_NE(peerW2.front().find("\"broadcast\""), std::string::npos);
     EXPECT_NE(peerW2.front().find("新年"), std::string::npos);
     const auto local = answersFor("b", 1, localW2.get());
     ASSERT_EQ(local.size(), 1u);
     EXPECT_EQ(local.front().json(), (json{{"gift", "新年"}, {"win_id", w2}}));
 
     spin(500);
-    EXPECT_TRUE(peer_.matching("answer " + w3).empty()) << "w3 never hears w2's broadcast";
-    EXPECT_TRUE(answersFor("b", 0, nullptr, 0).empty()) << "the sender is not w2";
+    EXPECT_TRUE(peer_.matching("answer " + w3 + " " + kBroadcastAnswer).empty())
+        << "w3 never hears w2's broadcast";
+    EXPECT_TRUE(answersFor("b", 0, sender.get(), 0).empty()) << "the sender is not w2";
 
     // And from the other process to this one.
-    peer_.send("broadcast modules-test {\"from\":\"peer\"}");
-    const auto back = answersFor("b");
+    peer_.send("broadcast w1-" + suffix_ + " {\"from\":\"peer\"}");
+    const auto back = answersFor("b", 1, sender.get());
     ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(back.front().json(), (json{{"from", "peer"}, {"win_id", "modules-test"}}));
+    EXPECT_EQ(back.front().json(), (json{{"from", "peer"}, {"win_id", "w1-" + suffix_}}));
 }
 
 TEST_F(AcrossProcesses, LoginChangesCrossToTheOtherProcessesPages) {
