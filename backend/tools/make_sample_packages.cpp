@@ -113,7 +113,7 @@ std::string minimalPeImage() {
     put32(image, kOptional + 32, 0x1000);       // section alignment
     put32(image, kOptional + 36, 0x200);        // file alignment
     put16(image, kOptional + 40, 6);            // operating system 6.0
-    put16(image, kOptional + 48, 6);            // subsystem 6.0
+    put16(image, kOptional + 48, 6);            // major subsystem version: 6
     put32(image, kOptional + 56, 0x2000);       // size of image
     put32(image, kOptional + 60, 0x200);        // size of headers
     put16(image, kOptional + 68, 3);            // console subsystem
