@@ -100,7 +100,8 @@ std::optional<std::string> DesktopNotificationBus::serverName(std::string& error
         int result = callService(bus, "GetServerInformation", nullptr, call);
         const char *vendor = nullptr, *version = nullptr, *specVersion = nullptr;
         if (result >= 0) {
-            result = sd_bus_message_read(call.reply, "ssss", &name, &vendor, &version, &specVersion);
+            result =
+                sd_bus_message_read(call.reply, "ssss", &name, &vendor, &version, &specVersion);
         }
         if (result < 0 && sd_bus_is_open(bus) <= 0)
             connection_->markLost(describe(call.error, result));
